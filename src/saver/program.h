@@ -1,0 +1,9 @@
+// The process from start to end: runtime up, settings read, saver run, runtime down.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Runs the whole program with these parameters (those after the program's name)
+// and returns the exit code, always 0. The platform bindings are installed first.
+int RunProgram(std::vector<std::string> parameters);
