@@ -1,5 +1,7 @@
 // Runtime heap elsewhere: blocks are chained so that destroying the heap
 // frees every block still allocated, as a private Win32 heap would.
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 #include "runtime/heap.h"
