@@ -16,11 +16,6 @@ constexpr int32_t kIntensity = 30;
 constexpr uint32_t kPopupFlags = 0x80000000u;
 constexpr uint32_t kSpriteWithoutTransparentColour = 8;
 
-struct RingSequence {
-  int32_t x, y, x2;
-  RgbColour c1, c2;
-};
-
 RgbColour DrawColour() {
   int32_t blue = RandomUpTo(255);
   int32_t green = RandomUpTo(255);
@@ -28,14 +23,12 @@ RgbColour DrawColour() {
   return MakeRgb(red, green, blue);
 }
 
-RingSequence DrawSequence(int32_t width, int32_t height) {
-  RingSequence s;
-  s.x = RandomUpTo(width);
-  s.y = RandomUpTo(height);
-  s.x2 = s.x + RandomUpTo(2);
-  s.c1 = DrawColour();
-  s.c2 = DrawColour();
-  return s;
+void DrawSequence(SaverSession* s) {
+  s->x = RandomUpTo(s->width);
+  s->y = RandomUpTo(s->height);
+  s->x2 = s->x + RandomUpTo(2);
+  s->c1 = DrawColour();
+  s->c2 = DrawColour();
 }
 
 void ApplySpeedKeys() {
@@ -47,15 +40,32 @@ void ApplySpeedKeys() {
     FrameDelay = faster < 0 ? 0 : static_cast<int8_t>(faster);
   }
 }
+}  // namespace
 
-// One frame; false once Escape is held.
-bool RunFrame(const RingSequence& s, int32_t i) {
+void SetUpSaver(SaverSession* s) {
+  *s = SaverSession{};
+  HostWindows().ShowMousePointer(false);
+  InitKeyboardInput();
+  InitScreenSystem();
+  s->width = HostWindows().PrimaryDisplayWidth();
+  s->height = HostWindows().PrimaryDisplayHeight();
+  RingCount = ComputeRingCount(s->width, s->height);
+  s->window = OpenHostWindow(kWindow, 0, 0, s->width, s->height, "", kPopupFlags);
+  SetWindowTopmost(kWindow, 1);
+  OpenScreenInWindow(s->window, 0, 0, s->width, s->height, 0, 0, 0, 0);
+  ClearScreen(0);
+  MakeSprite(kSprite, s->width, s->height, kSpriteWithoutTransparentColour);
+}
+
+bool RunSaverFrame(SaverSession* s) {
+  if (s->frame == 0) DrawSequence(s);
+  int32_t i = ++s->frame;
   BeginSpriteDrawing(LockSpriteForDrawing(kSprite));
   SetDrawingMode(ModeOutline);
-  SetFrontColour(s.c1);
-  DrawCircle(s.x, s.y, i * RadiusStep);
-  SetFrontColour(s.c2);
-  DrawCircle(s.x2, s.y, (RingCount - i + 1) * RadiusStep);
+  SetFrontColour(s->c1);
+  DrawCircle(s->x, s->y, i * RadiusStep);
+  SetFrontColour(s->c2);
+  DrawCircle(s->x2, s->y, (RingCount - i + 1) * RadiusStep);
   EndDrawing();
   ShowSprite(kSprite, 0, 0, kIntensity);
   FlipFrame();
@@ -63,34 +73,23 @@ bool RunFrame(const RingSequence& s, int32_t i) {
   }
   SleepMilliseconds(FrameDelay);
   SampleKeyboard();
-  if (IsKeyDown(DIK_ESCAPE_CODE)) return false;
+  if (IsKeyDown(DIK_ESCAPE_CODE)) {
+    s->leave = true;
+    return false;
+  }
   ApplySpeedKeys();
+  // A sequence has at least one frame: with no display size the ring count is 0,
+  // and a sequence without frames would spin without ever reading Escape.
+  if (i >= RingCount) s->frame = 0;
   return true;
 }
-}  // namespace
+
+void TearDownSaver(SaverSession*) { CloseHostWindow(kWindow); }
 
 void RunSaver() {
-  HostWindows().ShowMousePointer(false);
-  InitKeyboardInput();
-  InitScreenSystem();
-  int32_t width = HostWindows().PrimaryDisplayWidth();
-  int32_t height = HostWindows().PrimaryDisplayHeight();
-  RingCount = ComputeRingCount(width, height);
-  WindowHandle window = OpenHostWindow(kWindow, 0, 0, width, height, "", kPopupFlags);
-  SetWindowTopmost(kWindow, 1);
-  OpenScreenInWindow(window, 0, 0, width, height, 0, 0, 0, 0);
-  ClearScreen(0);
-  MakeSprite(kSprite, width, height, kSpriteWithoutTransparentColour);
-
-  bool leave = false;
-  while (!leave) {
-    RingSequence s = DrawSequence(width, height);
-    // A sequence has at least one frame: with no display size the ring count is 0,
-    // and a sequence without frames would spin without ever reading Escape.
-    for (int32_t i = 1; !leave; ++i) {
-      leave = !RunFrame(s, i);
-      if (i >= RingCount) break;
-    }
+  SaverSession session;
+  SetUpSaver(&session);
+  while (RunSaverFrame(&session)) {
   }
-  CloseHostWindow(kWindow);
+  TearDownSaver(&session);
 }

@@ -8,6 +8,19 @@
 extern int16_t RingCount;
 
 void RunSaver();
+
+// RunSaver in steps, for drivers that watch every frame (the preview renderer).
+struct SaverSession {
+  int32_t width, height;  // the primary display
+  WindowHandle window;
+  int32_t x, y, x2;       // centres of the growing and the shrinking ring
+  RgbColour c1, c2;       // their colours
+  int32_t frame;          // frame index within the sequence; 0 before its first frame
+  bool leave;
+};
+void SetUpSaver(SaverSession* session);
+bool RunSaverFrame(SaverSession* session);  // false once Escape was held
+void TearDownSaver(SaverSession* session);
 int16_t ComputeRingCount(int32_t width, int32_t height);
 
 int32_t RandomUpTo(int32_t max);
