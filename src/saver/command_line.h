@@ -12,6 +12,8 @@ std::vector<std::string> SplitCommandLine(const char* commandLine);
 // Hands out these parameters (the tokens after the program's own name).
 void SetProgramParameters(std::vector<std::string> parameters);
 std::string NextProgramParameter();
+// Releases the parameters at the end of the process.
+void ClearProgramParameters();
 
 int32_t FindTextNoCase(const std::string& text, const std::string& pattern, int32_t start);
 std::string MidText(const std::string& text, int32_t position);
