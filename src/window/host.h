@@ -26,8 +26,10 @@ struct WindowClassSpec {
   const char* name;
   uint32_t style;
   WindowProcedure procedure;
-  int32_t background;  // a system colour index + 1, or -1 for the black stock brush
-  bool extended;       // registered with RegisterClassExA rather than RegisterClassA
+  int32_t background;        // a system colour index + 1, or -1 for the black stock brush
+  bool extended;             // registered with RegisterClassExA rather than RegisterClassA
+  int32_t icon = 0;          // the program's icon resource of that number, 0 for none
+  bool arrowCursor = false;  // the system's arrow cursor, else none
 };
 
 struct AcceleratorEntry {  // same layout as ACCEL
@@ -39,15 +41,15 @@ struct AcceleratorEntry {  // same layout as ACCEL
 struct HostWindowSystem {
   virtual ~HostWindowSystem() = default;
   // Classes and windows.
-  virtual bool RegisterWindowClass(const WindowClassSpec& spec) = 0;
+  virtual bool RegisterWindowClass(const WindowClassSpec& windowClass) = 0;
   virtual bool UnregisterWindowClass(const char* name) = 0;
   virtual WindowHandle CreateWindowOf(uint32_t extendedStyle, const char* className,
                                       const char* title, uint32_t style, int32_t x, int32_t y,
                                       int32_t width, int32_t height, WindowHandle parent) = 0;
   virtual bool DestroyWindowOf(WindowHandle window) = 0;
   virtual bool ShowWindowOf(WindowHandle window, int32_t command) = 0;
-  virtual int32_t SetWindowPosition(WindowHandle window, intptr_t insertAfter, int32_t x,
-                                    int32_t y, int32_t width, int32_t height, uint32_t flags) = 0;
+  virtual int32_t SetWindowPosition(WindowHandle window, intptr_t insertAfter, int32_t x, int32_t y,
+                                    int32_t width, int32_t height, uint32_t flags) = 0;
   virtual bool AdjustWindowRectangle(WindowRect* rect, uint32_t style, uint32_t extendedStyle) = 0;
   virtual bool GetClientRectangle(WindowHandle window, WindowRect* rect) = 0;
   virtual bool InvalidateWindow(WindowHandle window) = 0;
@@ -58,7 +60,8 @@ struct HostWindowSystem {
   virtual intptr_t GetProperty(WindowHandle window, const char* name) = 0;
   virtual bool SetProperty(WindowHandle window, const char* name, intptr_t value) = 0;
   virtual intptr_t RemoveProperty(WindowHandle window, const char* name) = 0;
-  // Procedures.
+  // Procedures. The previous procedure that ReplaceProcedure returns may be a
+  // system procedure of another calling convention: call it only through CallProcedure.
   virtual WindowProcedure ReplaceProcedure(WindowHandle window, WindowProcedure procedure) = 0;
   virtual intptr_t CallProcedure(WindowProcedure procedure, WindowHandle window, uint32_t message,
                                  uintptr_t wParam, intptr_t lParam) = 0;
@@ -83,6 +86,16 @@ struct HostWindowSystem {
   virtual int32_t PrimaryDisplayWidth() = 0;   // SM_CXSCREEN
   virtual int32_t PrimaryDisplayHeight() = 0;  // SM_CYSCREEN
   virtual void ShowMousePointer(bool show) = 0;
+  // Children and styles, for moving the keyboard focus between child windows.
+  // Not pure so that a fake that needs none of this can leave them out.
+  virtual int32_t ListChildWindows(WindowHandle parent, WindowHandle* children, int32_t capacity) {
+    (void)parent, (void)children, (void)capacity;
+    return 0;  // the number of direct children, in Z order; at most capacity are stored
+  }
+  virtual uint32_t GetStyleOf(WindowHandle window) {  // GWL_STYLE
+    (void)window;
+    return 0;
+  }
 };
 
 void InstallHostWindowSystem(HostWindowSystem* system);

@@ -1,0 +1,192 @@
+// Binds the window system to SDL: a top-level window is a borderless SDL window
+// at the given place and size in pixels, shown, raised and given the keyboard;
+// child windows, classes, properties and procedures are kept in memory. SDL
+// has no owner windows, focus rectangles or frames: those are not provided.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "window/messages.h"
+#include "window/recorded_windows.h"
+#include "window/sdl/sdl_host.h"
+#include "window/sdl/sdl_messages.h"
+#include "window/sdl/sdl_window.h"
+
+namespace {
+constexpr uint32_t WS_EX_TOPMOST_BIT = 0x8u;
+
+bool StartVideo() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  // A screen saver must not keep the display awake, which SDL does by default;
+  // and signals keep ending the program rather than becoming quit events.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_EnableScreenSaver();
+  SDL_StopTextInput();  // no text events: the program reads keys only
+  return true;
+}
+
+SDL_Window* SdlOf(const RecordedWindow* w) {
+  return static_cast<SDL_Window*>(w->platform);
+}
+
+// Pixels per SDL screen coordinate on the primary display (above 1 on scaled Wayland).
+float PixelScale() {
+  SDL_DisplayMode mode;
+  SDL_Rect bounds;
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || SDL_GetDisplayBounds(0, &bounds) != 0 ||
+      bounds.w <= 0) {
+    return 1.0f;
+  }
+  return static_cast<float>(mode.w) / static_cast<float>(bounds.w);
+}
+
+int Points(int32_t pixels, float scale) {
+  return static_cast<int>(pixels / scale + 0.5f);
+}
+
+struct SdlWindows : RecordedWindows {
+  WindowHandle CreateWindowOf(uint32_t extendedStyle, const char* className, const char* title,
+                              uint32_t style, int32_t x, int32_t y, int32_t width, int32_t height,
+                              WindowHandle parent) override {
+    if (!(style & WS_CHILD) && !StartVideo()) return nullptr;
+    WindowHandle handle = RecordedWindows::CreateWindowOf(extendedStyle, className, title, style, x,
+                                                          y, width, height, parent);
+    RecordedWindow* w = Find(handle);
+    if (!w || (style & WS_CHILD)) return handle;
+
+    float scale = PixelScale();
+    uint32_t flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Where windows cannot place themselves (Wayland), covering the display is asked for.
+    if (x == 0 && y == 0 && width == PrimaryDisplayWidth() && height == PrimaryDisplayHeight() &&
+        std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0) {
+      flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    if (extendedStyle & WS_EX_TOPMOST_BIT) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    SDL_Window* sdl = SDL_CreateWindow(w->title.c_str(), Points(x, scale), Points(y, scale),
+                                       Points(width, scale), Points(height, scale), flags);
+    if (!sdl) {
+      windows.erase(std::find(windows.begin(), windows.end(), w));
+      delete w;
+      return nullptr;
+    }
+    w->platform = sdl;
+    if (style & WS_VISIBLE) {
+      w->style &= ~WS_VISIBLE;
+      ShowWindowOf(w, SW_SHOW);
+    }
+    return w;
+  }
+
+  bool DestroyWindowOf(WindowHandle window) override {
+    RecordedWindow* w = Find(window);
+    SDL_Window* sdl = w ? SdlOf(w) : nullptr;
+    bool destroyed = RecordedWindows::DestroyWindowOf(window);
+    if (sdl) SDL_DestroyWindow(sdl);
+    return destroyed;
+  }
+
+  bool ShowWindowOf(WindowHandle window, int32_t command) override {
+    RecordedWindow* w = Find(window);
+    if (!w || !w->platform) return RecordedWindows::ShowWindowOf(window, command);
+    bool wasVisible = (w->style & WS_VISIBLE) != 0;
+    if (command == SW_HIDE) {
+      w->style &= ~WS_VISIBLE;
+      SDL_HideWindow(SdlOf(w));
+      return wasVisible;
+    }
+    // Size, place, activation and painting arrive as SDL events.
+    w->style |= WS_VISIBLE;
+    SDL_ShowWindow(SdlOf(w));
+    SetActiveWindowOf(w);
+    return wasVisible;
+  }
+
+  int32_t SetWindowPosition(WindowHandle window, intptr_t insertAfter, int32_t x, int32_t y,
+                            int32_t width, int32_t height, uint32_t flags) override {
+    RecordedWindow* w = Find(window);
+    if (!w || !w->platform) {
+      return RecordedWindows::SetWindowPosition(window, insertAfter, x, y, width, height, flags);
+    }
+    SDL_Window* sdl = SdlOf(w);
+    float scale = PixelScale();
+    if (!(flags & SWP_NOZORDER) &&
+        (insertAfter == InsertTopmost || insertAfter == InsertNotTopmost)) {
+      w->topmost = insertAfter == InsertTopmost;
+      SDL_SetWindowAlwaysOnTop(sdl, w->topmost ? SDL_TRUE : SDL_FALSE);
+    }
+    if (!(flags & SWP_NOMOVE)) SDL_SetWindowPosition(sdl, Points(x, scale), Points(y, scale));
+    if (!(flags & SWP_NOSIZE)) SDL_SetWindowSize(sdl, Points(width, scale), Points(height, scale));
+    if (!(flags & 0x0010u /* SWP_NOACTIVATE */) && (w->style & WS_VISIBLE)) SetActiveWindowOf(w);
+    return 1;
+  }
+
+  WindowHandle GetActiveWindowOf() override {
+    SDL_Window* keyboard = SDL_GetKeyboardFocus();
+    if (!keyboard) return nullptr;
+    for (RecordedWindow* w : windows) {
+      if (w->platform == keyboard) return w;
+    }
+    return nullptr;
+  }
+
+  WindowHandle SetActiveWindowOf(WindowHandle window) override {
+    WindowHandle previous = GetActiveWindowOf();
+    RecordedWindow* w = Find(window);
+    if (w && w->platform) {
+      // Without a window manager nobody else hands out the keyboard.
+      SDL_RaiseWindow(SdlOf(w));
+      SDL_SetWindowInputFocus(SdlOf(w));
+    }
+    return previous;
+  }
+
+  bool PeekNextMessage(WindowMessage* message) override {
+    if (pending.empty()) {
+      SDL_Event event;
+      if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_PollEvent(&event)) return false;
+      QueueSdlEventMessages(event, *this);
+    }
+    *message = pending.front();
+    pending.pop_front();
+    return true;
+  }
+
+  bool TranslateAcceleratorFor(WindowHandle window, AcceleratorTable table,
+                               const WindowMessage& message) override {
+    SDL_Keymod mod = SDL_GetModState();
+    keyModifiers =
+        static_cast<uint8_t>(((mod & KMOD_SHIFT) ? FSHIFT : 0) |
+                             ((mod & KMOD_CTRL) ? FCONTROL : 0) | ((mod & KMOD_ALT) ? FALT : 0));
+    return RecordedWindows::TranslateAcceleratorFor(window, table, message);
+  }
+
+  int32_t PrimaryDisplayWidth() override {
+    SDL_DisplayMode mode;
+    return StartVideo() && SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.w : 0;
+  }
+
+  int32_t PrimaryDisplayHeight() override {
+    SDL_DisplayMode mode;
+    return StartVideo() && SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.h : 0;
+  }
+
+  void ShowMousePointer(bool show) override {
+    if (StartVideo()) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+  }
+};
+
+SdlWindows sdlWindows;
+}  // namespace
+
+HostWindowSystem* SdlHostWindows() {
+  return &sdlWindows;
+}
+
+SDL_Window* SdlWindowOf(WindowHandle window) {
+  RecordedWindow* w = sdlWindows.Find(window);
+  while (w && !w->platform && (w->style & WS_CHILD)) w = w->parent;
+  return w ? SdlOf(w) : nullptr;
+}
