@@ -12,3 +12,8 @@ int32_t SampleKeyboard();
 int32_t IsKeyDown(int32_t key);
 int32_t WasKeyReleased(int32_t key);
 void CloseKeyboardInput();
+
+// The DirectInput interface shared by input modules, counted by users; null when
+// DirectInput could not be loaded.
+void* LoadDirectInput();
+void UnloadDirectInput();

@@ -1,0 +1,119 @@
+// Binds the keyboard source to a script of snapshots and failures. Reads never
+// depend on a window: the script alone says when the device is in front.
+#include "keyboard/memory/scripted_keyboard.h"
+
+#include <cstring>
+#include <deque>
+
+namespace {
+constexpr int32_t kKeyCount = 256;
+
+struct ScriptedRead {
+  bool fails;
+  uint8_t state[kKeyCount];
+};
+
+struct ScriptedKeyboardState {
+  std::deque<ScriptedRead> script;
+  uint8_t last[kKeyCount];
+  ScriptedKeyboardFault fault;
+  WindowHandle window;
+  uint32_t cooperation;
+  int32_t reads;
+  bool formatSet;
+  int library, entry, input, device;
+};
+ScriptedKeyboardState scripted;
+
+struct ScriptedSource : KeyboardSource {
+  InputLibrary LoadInputLibrary(const char*) override {
+    return scripted.fault == FaultLoadLibrary ? nullptr : &scripted.library;
+  }
+  InputEntry FindInputEntry(InputLibrary, const char*) override {
+    return scripted.fault == FaultFindEntry ? nullptr : &scripted.entry;
+  }
+  int32_t CreateInput(InputEntry, uint32_t, const InputGuid&, InputInterface* slot) override {
+    if (scripted.fault == FaultCreateInput) return kInputFailed;
+    *slot = &scripted.input;
+    return kInputOk;
+  }
+  int32_t CreateDevice(InputInterface, const InputGuid&, const InputGuid&,
+                       InputDevice* slot) override {
+    if (scripted.fault == FaultCreateDevice) return kInputFailed;
+    *slot = &scripted.device;
+    return kInputOk;
+  }
+  int32_t SetDataFormat(InputDevice, const KeyboardDataFormat*) override {
+    if (scripted.fault == FaultSetDataFormat) return kInputFailed;
+    scripted.formatSet = true;
+    return kInputOk;
+  }
+  int32_t SetCooperativeLevel(InputDevice, WindowHandle window, uint32_t flags) override {
+    scripted.window = window;
+    scripted.cooperation = flags;
+    return kInputOk;
+  }
+  int32_t Acquire(InputDevice) override { return scripted.formatSet ? kInputOk : kInputFailed; }
+  int32_t Unacquire(InputDevice) override { return kInputOk; }
+  int32_t GetDeviceState(InputDevice, uint32_t size, void* buffer) override {
+    scripted.reads += 1;
+    if (!scripted.formatSet || size != kKeyCount) return kInputFailed;
+    if (!scripted.script.empty()) {
+      ScriptedRead read = scripted.script.front();
+      scripted.script.pop_front();
+      if (read.fails) return kInputNotAcquired;
+      std::memcpy(scripted.last, read.state, kKeyCount);
+    }
+    std::memcpy(buffer, scripted.last, kKeyCount);
+    return kInputOk;
+  }
+  uint32_t ReleaseDevice(InputDevice) override {
+    scripted.formatSet = false;
+    return 0;
+  }
+  uint32_t ReleaseInput(InputInterface) override { return 0; }
+  bool FreeInputLibrary(InputLibrary) override { return true; }
+};
+
+ScriptedSource source;
+}  // namespace
+
+KeyboardSource* ScriptedKeyboard() {
+  return &source;
+}
+
+void ScriptKeyboardSnapshot(const uint8_t state[256]) {
+  ScriptedRead read{false, {}};
+  std::memcpy(read.state, state, kKeyCount);
+  scripted.script.push_back(read);
+}
+
+void ScriptKeyboardFailure() {
+  scripted.script.push_back(ScriptedRead{true, {}});
+}
+
+void ScriptKeyboardFault(ScriptedKeyboardFault fault) {
+  scripted.fault = fault;
+}
+
+void ResetScriptedKeyboard() {
+  scripted.script.clear();
+  std::memset(scripted.last, 0, kKeyCount);
+  scripted.fault = NoKeyboardFault;
+  scripted.window = nullptr;
+  scripted.cooperation = 0;
+  scripted.reads = 0;
+  scripted.formatSet = false;
+}
+
+WindowHandle ScriptedKeyboardWindow() {
+  return scripted.window;
+}
+
+uint32_t ScriptedKeyboardCooperation() {
+  return scripted.cooperation;
+}
+
+int32_t ScriptedKeyboardReads() {
+  return scripted.reads;
+}
