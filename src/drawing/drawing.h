@@ -67,7 +67,10 @@ void SetFrontColour(RgbColour colour);
 void DrawCircle(int32_t x, int32_t y, int32_t radius);
 void EndDrawing();
 
-// For outputs.
+// For outputs. The new context is the current pass; its start hook opens the
+// pass once `pixels` is set (answering with their address when
+// outputData.returnPixelAddress is set, else with 1) and its stop hook frees
+// nothing. A context that cannot be allocated leaves no current pass.
 DrawingContext* CreateDrawingContext(int32_t outputFlags);
 DrawingContext* CurrentDrawingPass();
 
@@ -79,4 +82,5 @@ void PlotPixel(DrawingContext* context, int32_t x, int32_t y);
 void WritePixel(DrawingContext* context, uint8_t* address, int32_t x, int32_t y);
 void DrawHorizontalSpan(DrawingContext* context, int32_t x, int32_t length, int32_t y);
 void DrawVerticalSpan(DrawingContext* context, int32_t y, int32_t length, int32_t x);
+// Outline with ModeOutline, filled without. Radii beyond 524,288 draw nothing.
 void DrawEllipse(DrawingContext* context, int32_t cx, int32_t cy, int32_t rx, int32_t ry);

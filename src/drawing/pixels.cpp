@@ -1,0 +1,52 @@
+// Clipped writing of single pixels and of the rows and columns that filled
+// primitives use.
+#include "drawing/drawing.h"
+#include "drawing/pixel_target.h"
+
+void WritePixel(DrawingContext* context, uint8_t* address, int32_t, int32_t) {
+  address[0] = static_cast<uint8_t>(context->frontBlue);
+  address[1] = static_cast<uint8_t>(context->frontGreen);
+  address[2] = static_cast<uint8_t>(context->frontRed);
+}
+
+void PlotPixel(DrawingContext* context, int32_t x, int32_t y) {
+  if (x < 0 || y < 0 || x >= context->width || y >= context->height) return;
+  const int32_t row = context->bottomUp ? context->height - 1 - y : y;
+  uint8_t* address = context->pixels + static_cast<intptr_t>(context->pitch) * row +
+                     static_cast<intptr_t>(context->bytesPerPixel) * x;
+  WritePixel(context, address, x, y);
+}
+
+void FillRow(const PixelTarget& target, int64_t x, int64_t length, int64_t y) {
+  if (y < 0 || y >= target.height) return;
+  if (x < 0) {
+    length += x;
+    x = 0;
+  }
+  if (x + length > target.width) length = target.width - x;
+  if (length <= 0) return;
+  uint8_t* address = PixelAddress(target, x, y);
+  for (int64_t i = 0; i < length; ++i) {
+    StorePixel(target, address);
+    address += target.bytesPerPixel;
+  }
+}
+
+void FillColumn(const PixelTarget& target, int64_t y, int64_t length, int64_t x) {
+  if (x < 0 || x >= target.width) return;
+  if (y < 0) {
+    length += y;
+    y = 0;
+  }
+  if (y + length > target.height) length = target.height - y;
+  if (length <= 0) return;
+  for (int64_t i = 0; i < length; ++i) StorePixel(target, PixelAddress(target, x, y + i));
+}
+
+void DrawHorizontalSpan(DrawingContext* context, int32_t x, int32_t length, int32_t y) {
+  FillRow(TargetOf(context), x, length, y);
+}
+
+void DrawVerticalSpan(DrawingContext* context, int32_t y, int32_t length, int32_t x) {
+  FillColumn(TargetOf(context), y, length, x);
+}
