@@ -16,18 +16,6 @@
 namespace {
 constexpr uint32_t WS_EX_TOPMOST_BIT = 0x8u;
 
-bool StartVideo() {
-  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-  // A screen saver must not keep the display awake, which SDL does by default;
-  // and signals keep ending the program rather than becoming quit events.
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  SDL_EnableScreenSaver();
-  SDL_StopTextInput();  // no text events: the program reads keys only
-  return true;
-}
-
 SDL_Window* SdlOf(const RecordedWindow* w) {
   return static_cast<SDL_Window*>(w->platform);
 }
@@ -48,6 +36,27 @@ int Points(int32_t pixels, float scale) {
 }
 
 struct SdlWindows : RecordedWindows {
+  bool videoPrepared = false;
+
+  // Starts SDL's video unless the program did, and then, once, lets the display
+  // blank (SDL keeps it awake by default: wrong for a screen saver) and turns off
+  // text input, which would only add events. Signals keep ending the program
+  // rather than becoming quit events that nobody acts on.
+  bool StartVideo() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+      SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+      SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+      videoPrepared = false;
+    }
+    if (!videoPrepared) {
+      SDL_EnableScreenSaver();
+      SDL_StopTextInput();
+      videoPrepared = true;
+    }
+    return true;
+  }
+
   WindowHandle CreateWindowOf(uint32_t extendedStyle, const char* className, const char* title,
                               uint32_t style, int32_t x, int32_t y, int32_t width, int32_t height,
                               WindowHandle parent) override {
