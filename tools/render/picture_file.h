@@ -1,0 +1,21 @@
+// Pictures the renderer writes: 8-bit RGB, rows top first, as PNG or binary PPM.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Picture {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> rgb;  // width * height * 3 bytes
+};
+
+// Writes the picture in the format its name asks for. The bytes go to a new
+// file beside it first, which then replaces the target, so a failed write
+// leaves no partial picture. On failure returns false with a one-line reason.
+bool WritePictureFile(const std::string& path, const Picture& picture, std::string* error);
+
+// Tells whether a picture could be placed at path (its folder takes a new
+// file and the name is not a folder), without leaving anything there.
+bool CheckPictureFile(const std::string& path, std::string* error);

@@ -1,0 +1,182 @@
+// Reads the renderer's options. Numbers are decimal digits only: no sign, no
+// blanks, nothing after them, and within their range.
+#include "render_options.h"
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+constexpr uint64_t kLargestCount = INT32_MAX;
+
+bool ParseDecimal(std::string_view text, uint64_t largest, uint64_t* value) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+  uint64_t parsed = 0;
+  auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (fault != std::errc() || end != text.data() + text.size() || parsed > largest) return false;
+  *value = parsed;
+  return true;
+}
+
+bool ParseSize(std::string_view text, int32_t* width, int32_t* height) {
+  size_t cross = text.find_first_of("xX");
+  if (cross == std::string_view::npos) return false;
+  uint64_t w = 0, h = 0;
+  if (!ParseDecimal(text.substr(0, cross), kLargestDisplaySide, &w) ||
+      !ParseDecimal(text.substr(cross + 1), kLargestDisplaySide, &h) || w < 1 || h < 1) {
+    return false;
+  }
+  *width = static_cast<int32_t>(w);
+  *height = static_cast<int32_t>(h);
+  return true;
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view ending) {
+  if (text.size() < ending.size()) return false;
+  std::string_view tail = text.substr(text.size() - ending.size());
+  for (size_t k = 0; k < ending.size(); ++k) {
+    char c = tail[k];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != ending[k]) return false;
+  }
+  return true;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '\'');
+  quoted.append(text);
+  quoted.push_back('\'');
+  return quoted;
+}
+
+bool Fail(std::string* error, std::string message) {
+  *error = std::move(message);
+  return false;
+}
+
+bool TakesValue(std::string_view name) {
+  return name == "--size" || name == "--seed" || name == "--frames" || name == "--screen" ||
+         name == "--sprite" || name == "--frames-dir" || name == "--every";
+}
+
+bool ApplyValue(std::string_view name, std::string_view value, RenderOptions* o,
+                std::string* error) {
+  uint64_t number = 0;
+  if (name == "--size") {
+    if (!ParseSize(value, &o->width, &o->height)) {
+      return Fail(error,
+                  "--size: expected WIDTHxHEIGHT, each from 1 to 16384, not " + Quoted(value));
+    }
+  } else if (name == "--seed") {
+    if (!ParseDecimal(value, UINT32_MAX, &number)) {
+      return Fail(error,
+                  "--seed: expected a whole number from 0 to 4294967295, not " + Quoted(value));
+    }
+    o->seeded = true;
+    o->seed = static_cast<uint32_t>(number);
+  } else if (name == "--frames") {
+    if (!ParseDecimal(value, kLargestCount, &number)) {
+      return Fail(error,
+                  "--frames: expected a whole number from 0 to 2147483647, not " + Quoted(value));
+    }
+    o->frames = static_cast<int64_t>(number);
+  } else if (name == "--every") {
+    if (!ParseDecimal(value, kLargestCount, &number) || number < 1) {
+      return Fail(error,
+                  "--every: expected a whole number from 1 to 2147483647, not " + Quoted(value));
+    }
+    o->every = static_cast<int32_t>(number);
+  } else if (name == "--screen" || name == "--sprite") {
+    if (PictureFormatOf(std::string(value)) == PictureFormat::Unknown) {
+      return Fail(error, std::string(name) + ": the file name must end in .png or .ppm, not " +
+                             Quoted(value));
+    }
+    (name == "--screen" ? o->screenFile : o->spriteFile) = value;
+  } else {  // --frames-dir
+    if (value.empty()) return Fail(error, "--frames-dir: expected a folder, not ''");
+    o->framesDir = value;
+  }
+  return true;
+}
+}  // namespace
+
+bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions* options,
+                        std::string* error) {
+  RenderOptions o;
+  bool everyGiven = false;
+  for (size_t k = 0; k < arguments.size(); ++k) {
+    std::string_view argument = arguments[k];
+    if (argument == "--") {
+      o.parameters.assign(arguments.begin() + static_cast<std::ptrdiff_t>(k) + 1, arguments.end());
+      break;
+    }
+    if (argument == "--settings") {
+      o.settings = true;
+    } else if (argument == "--help" || argument == "-h") {
+      o.help = true;
+    } else if (argument == "--version") {
+      o.version = true;
+    } else {
+      // A value follows as the next argument, or after '=' in the same one.
+      size_t equals = argument.find('=');
+      std::string_view name = argument.substr(0, equals);
+      if (!TakesValue(name)) {
+        if (argument.substr(0, 1) == "-") {
+          return Fail(error, "unknown option " + Quoted(argument) + " (see --help)");
+        }
+        return Fail(error, "unexpected argument " + Quoted(argument) +
+                               "; the saver's parameters go after '--'");
+      }
+      std::string_view value;
+      if (equals != std::string_view::npos) {
+        value = argument.substr(equals + 1);
+      } else if (k + 1 < arguments.size()) {
+        value = arguments[++k];
+      } else {
+        return Fail(error, std::string(name) + " needs a value (see --help)");
+      }
+      if (!ApplyValue(name, value, &o, error)) return false;
+      everyGiven = everyGiven || name == "--every";
+    }
+  }
+  if (everyGiven && o.framesDir.empty()) return Fail(error, "--every needs --frames-dir");
+  *options = std::move(o);
+  return true;
+}
+
+PictureFormat PictureFormatOf(const std::string& path) {
+  if (EndsWithNoCase(path, ".png")) return PictureFormat::Png;
+  if (EndsWithNoCase(path, ".ppm")) return PictureFormat::Ppm;
+  return PictureFormat::Unknown;
+}
+
+std::string RenderUsage() {
+  return "Usage: vennark-render [--size WxH] [--seed N] [--frames N] [--screen FILE]\n"
+         "                      [--sprite FILE] [--frames-dir DIR --every K] [--settings]\n"
+         "                      [--help] [--version] [-- PARAMETERS...]\n"
+         "\n"
+         "Runs the saver without a display, on a virtual clock (pauses are not waited\n"
+         "for), and writes its pictures.\n"
+         "\n"
+         "  --size WxH        size of the primary display (default 1280x720, at most\n"
+         "                    16384x16384)\n"
+         "  --seed N          seed of the random generator, 0 to 4294967295 (default:\n"
+         "                    the saver seeds itself from its thread id and the time)\n"
+         "  --frames N        frames to render (default: one ring sequence, half the\n"
+         "                    display's diagonal; 0 keeps the state after set-up); the\n"
+         "                    last frame sees Escape held\n"
+         "  --screen FILE     write the final screen picture (.png or .ppm)\n"
+         "  --sprite FILE     write the final sprite, the picture the screen fades\n"
+         "                    towards (.png or .ppm)\n"
+         "  --frames-dir DIR  write every K-th screen frame as DIR/frame-000001.png, ...\n"
+         "  --every K         with --frames-dir: every K-th frame (default 1)\n"
+         "  --settings        print frame_delay=N and ring_count=N for the parameters\n"
+         "                    and the size, then stop\n"
+         "  --help            show this text\n"
+         "  --version         show the version\n"
+         "  -- PARAMETERS     the saver's own command-line parameters, e.g. -delay=20\n"
+         "\n"
+         "Exit status: 0 done, 1 a picture could not be written, 2 bad usage.\n";
+}

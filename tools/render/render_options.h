@@ -1,0 +1,36 @@
+// The renderer's command line: what to render and where the pictures go.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int32_t kLargestDisplaySide = 16384;
+
+struct RenderOptions {
+  int32_t width = 1280;  // the primary display
+  int32_t height = 720;
+  bool seeded = false;  // false: the saver seeds itself from the clock
+  uint32_t seed = 0;
+  int64_t frames = -1;  // -1: one ring sequence
+  std::string screenFile;
+  std::string spriteFile;
+  std::string framesDir;
+  int32_t every = 1;
+  bool settings = false;
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> parameters;  // the saver's own, after "--"
+};
+
+enum class PictureFormat { Unknown, Png, Ppm };
+
+// Reads the arguments after the program's name. On a usage fault returns false
+// with a one-line message in *error.
+bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions* options,
+                        std::string* error);
+
+// The format a picture file's name asks for, by its ending (any letter case).
+PictureFormat PictureFormatOf(const std::string& path);
+
+std::string RenderUsage();

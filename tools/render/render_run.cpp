@@ -1,0 +1,156 @@
+// Drives the saver frame by frame on the headless bindings: the process steps
+// of the real program around set-up, frames and tear-down, with Escape
+// scripted into the last frame's keyboard sample.
+#include "render_run.h"
+
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "keyboard/keyboard.h"
+#include "runtime/heap.h"
+#include "saver/command_line.h"
+#include "saver/memory/virtual_clock.h"
+#include "saver/saver.h"
+#include "saver/settings.h"
+#include "saver/system_services.h"
+#include "saver_pictures.h"
+#include "screen/screen.h"
+#include "window/window.h"
+
+namespace {
+struct Progress {
+  bool shown;        // standard error is a terminal
+  bool printed;      // a progress line is on it
+  uint64_t started;  // milliseconds of the real clock
+  uint64_t lastPrinted;
+};
+
+// Long renders only: nothing is printed during the first half second.
+constexpr uint64_t kQuietMilliseconds = 500;
+constexpr uint64_t kProgressInterval = 200;
+
+uint64_t RealMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+}
+
+void ShowProgress(Progress* p, int64_t frame, int64_t frames) {
+  if (!p->shown) return;
+  uint64_t now = RealMilliseconds();
+  if (now - p->started < kQuietMilliseconds || now - p->lastPrinted < kProgressInterval) return;
+  p->lastPrinted = now;
+  p->printed = true;
+  std::fprintf(stderr, "\rvennark-render: frame %lld of %lld (%lld%%)",
+               static_cast<long long>(frame), static_cast<long long>(frames),
+               static_cast<long long>(frame * 100 / frames));
+  std::fflush(stderr);
+}
+
+void EndProgress(const Progress& p) {
+  if (p.printed) std::fputs("\r\033[K", stderr);
+}
+
+std::string FrameFileName(const std::string& folder, int64_t number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame-%06lld.png", static_cast<long long>(number));
+  return folder + name;
+}
+
+bool MakeFramesFolder(const std::string& folder, std::string* error) {
+  if (mkdir(folder.c_str(), 0777) == 0) return true;
+  int fault = errno;
+  struct stat status {};
+  if (fault == EEXIST && stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    return true;
+  }
+  *error = "cannot make the folder '" + folder +
+           "': " + std::strerror(fault == EEXIST ? ENOTDIR : fault);
+  return false;
+}
+
+// Fails before any frame is rendered when an output could not be placed.
+bool CheckOutputs(const RenderOptions& o, std::string* error) {
+  if (!o.screenFile.empty() && !CheckPictureFile(o.screenFile, error)) return false;
+  if (!o.spriteFile.empty() && !CheckPictureFile(o.spriteFile, error)) return false;
+  if (o.framesDir.empty()) return true;
+  return MakeFramesFolder(o.framesDir, error) &&
+         CheckPictureFile(FrameFileName(o.framesDir, 1), error);
+}
+
+// The real program's start and end steps, around the saver.
+void StartProgram(const RenderOptions& o) {
+  CreateRuntimeHeap();
+  InitSystemLibraries();
+  InitWindowLibrary();
+  SetProgramParameters(o.parameters);
+  ReadSettingsFromParameters();
+}
+
+void EndProgram() {
+  CloseKeyboardInput();
+  EndScreenSystem();
+  EndWindowLibrary();
+  EndSystemLibraries();
+  ClearProgramParameters();
+  DestroyRuntimeHeap();
+}
+
+// Renders the frames; false with *error once a frame file could not be written.
+bool RenderFrames(const RenderOptions& o, int64_t frames, SaverSession* session, bool showProgress,
+                  std::string* error) {
+  Progress progress{showProgress, false, RealMilliseconds(), 0};
+  int64_t written = 0;
+  bool ok = true;
+  for (int64_t frame = 1; frame <= frames && ok; ++frame) {
+    bool going = RunSaverFrame(session);
+    if (!o.framesDir.empty() && frame % o.every == 0) {
+      ok = WritePictureFile(FrameFileName(o.framesDir, ++written), ReadScreenPicture(), error);
+    }
+    ShowProgress(&progress, frame, frames);
+    if (!going) break;
+  }
+  EndProgress(progress);
+  return ok;
+}
+}  // namespace
+
+std::string SettingsText(const RenderOptions& options) {
+  SetProgramParameters(options.parameters);
+  ReadSettingsFromParameters();
+  return "frame_delay=" + std::to_string(FrameDelay) +
+         "\nring_count=" + std::to_string(ComputeRingCount(options.width, options.height)) + "\n";
+}
+
+int RenderPictures(const RenderOptions& o, bool showProgress, std::string* error) {
+  if (!CheckOutputs(o, error)) return kRenderWriteFailed;
+  const int64_t frames = o.frames >= 0 ? o.frames : ComputeRingCount(o.width, o.height);
+
+  InstallHeadlessBindings(o.width, o.height, frames);
+  if (!o.seeded) {
+    // The saver seeds itself from its thread id and the tick count, as it does
+    // on a real clock: a different picture on every run.
+    SetVirtualTime(static_cast<uint32_t>(RealMilliseconds()));
+    SetVirtualThreadId(static_cast<uint32_t>(gettid()));
+  }
+  StartProgram(o);
+  SaverSession session;
+  SetUpSaver(&session);
+  if (o.seeded) SeedRandom(o.seed);
+
+  bool ok = RenderFrames(o, frames, &session, showProgress, error);
+  Picture screen = ok && !o.screenFile.empty() ? ReadScreenPicture() : Picture{};
+  Picture sprite = ok && !o.spriteFile.empty() ? ReadSpritePicture() : Picture{};
+  TearDownSaver(&session);
+  EndProgram();
+
+  if (ok && !o.screenFile.empty()) ok = WritePictureFile(o.screenFile, screen, error);
+  if (ok && !o.spriteFile.empty()) ok = WritePictureFile(o.spriteFile, sprite, error);
+  return ok ? kRenderDone : kRenderWriteFailed;
+}

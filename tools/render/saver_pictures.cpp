@@ -1,0 +1,61 @@
+// Reads the saver's pictures out of the headless bindings and turns their
+// blue-green-red-alpha texels into RGB rows.
+#include "saver_pictures.h"
+
+#include "drawing/drawing.h"
+#include "keyboard/memory/escape_from_sample.h"
+#include "keyboard/memory/scripted_keyboard.h"
+#include "saver/memory/virtual_clock.h"
+#include "screen/memory/memory_device.h"
+#include "screen/sprites.h"
+#include "window/memory/memory_host.h"
+
+namespace {
+constexpr ObjectNumber kSaverSprite = 0;
+
+Picture PictureFromTexels(const uint8_t* texels, int32_t pitch, int32_t width, int32_t height) {
+  Picture picture{width, height, {}};
+  picture.rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3u);
+  uint8_t* out = picture.rgb.data();
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* texel = texels + static_cast<intptr_t>(pitch) * y;
+    for (int32_t x = 0; x < width; ++x, texel += 4, out += 3) {
+      out[0] = texel[2];
+      out[1] = texel[1];
+      out[2] = texel[0];
+    }
+  }
+  return picture;
+}
+}  // namespace
+
+void InstallHeadlessBindings(int32_t width, int32_t height, int64_t escapeFromSample) {
+  InstallHostWindowSystem(MemoryHostWindows());
+  ResetMemoryHostWindows();
+  SetMemoryDisplaySize(width, height);
+  InstallGraphicsDevice(MemoryGraphicsDevice());
+  ResetMemoryDevice();
+  SetMemoryDisplayMode(width, height, D3DFMT_X8R8G8B8);
+  ResetScriptedKeyboard();
+  InstallKeyboardSource(ScriptedKeyboardWithEscapeFrom(escapeFromSample));
+  InstallSaverClock(VirtualClock());
+  UseRealPauses(false);
+}
+
+// Before the first flip the screen shows the back buffer as set-up left it.
+Picture ReadScreenPicture() {
+  int32_t width = 0, height = 0, pitch = 0;
+  const uint8_t* pixels = MemoryPresentCount() > 0 ? MemoryPresentedPicture(&width, &height, &pitch)
+                                                   : MemoryBackBuffer(&width, &height, &pitch);
+  if (!pixels) return Picture{};
+  return PictureFromTexels(pixels, pitch, width, height);
+}
+
+// Through a drawing pass, as the saver reaches the sprite's texels itself.
+Picture ReadSpritePicture() {
+  if (!BeginSpriteDrawing(LockSpriteForDrawing(kSaverSprite))) return Picture{};
+  const DrawingContext* pass = CurrentDrawingPass();
+  Picture picture = PictureFromTexels(pass->pixels, pass->pitch, pass->width, pass->height);
+  EndDrawing();
+  return picture;
+}

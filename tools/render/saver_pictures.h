@@ -1,0 +1,14 @@
+// The saver's two pictures as the renderer writes them: the screen and sprite 0.
+#pragma once
+
+#include "picture_file.h"
+
+// The headless bindings for a display of this size: windows, graphics device,
+// keyboard and the virtual clock. The keyboard holds Escape from the given
+// sample on (counted from 1; 0 never). Pauses are not waited for.
+void InstallHeadlessBindings(int32_t width, int32_t height, int64_t escapeFromSample);
+
+// What the last flip presented; empty while no screen is open.
+Picture ReadScreenPicture();
+// The texels of sprite 0 without their alpha; empty when there is no sprite.
+Picture ReadSpritePicture();
