@@ -1,0 +1,108 @@
+// One steady-state frame of the headless saver (two rings drawn, the sprite
+// shown at intensity 30, the flip) next to B = 1.5 x one memcpy of a frame's
+// bytes, measured in the same run. The goal is frame / B <= 1.5.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "keyboard/keyboard.h"
+#include "keyboard/memory/scripted_keyboard.h"
+#include "runtime/heap.h"
+#include "saver/command_line.h"
+#include "saver/memory/virtual_clock.h"
+#include "saver/saver.h"
+#include "saver/system_services.h"
+#include "screen/memory/memory_device.h"
+#include "screen/screen.h"
+#include "window/memory/memory_host.h"
+#include "window/window.h"
+
+namespace {
+constexpr int32_t kWarmUpFrames = 60;
+constexpr uint32_t kSeed = 1;
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsSince(Clock::time_point start, int64_t count) {
+  std::chrono::duration<double, std::milli> spent = Clock::now() - start;
+  return spent.count() / static_cast<double>(count);
+}
+
+void StartHeadlessSaver(SaverSession* session, int32_t width, int32_t height) {
+  InstallHostWindowSystem(MemoryHostWindows());
+  ResetMemoryHostWindows();
+  SetMemoryDisplaySize(width, height);
+  InstallGraphicsDevice(MemoryGraphicsDevice());
+  ResetMemoryDevice();
+  SetMemoryDisplayMode(width, height, D3DFMT_X8R8G8B8);
+  ResetScriptedKeyboard();
+  InstallKeyboardSource(ScriptedKeyboard());
+  InstallSaverClock(VirtualClock());
+  UseRealPauses(false);
+  CreateRuntimeHeap();
+  InitSystemLibraries();
+  InitWindowLibrary();
+  SetProgramParameters({});
+  ReadSettingsFromParameters();
+  SetUpSaver(session);
+  SeedRandom(kSeed);
+}
+
+void StopHeadlessSaver(SaverSession* session) {
+  TearDownSaver(session);
+  CloseKeyboardInput();
+  EndScreenSystem();
+  EndWindowLibrary();
+  EndSystemLibraries();
+  ClearProgramParameters();
+  DestroyRuntimeHeap();
+}
+
+// Mean time of one memcpy of a frame's bytes between two buffers already in memory.
+double MemcpyMilliseconds(size_t bytes, int64_t copies) {
+  std::vector<uint8_t> from(bytes, 0x5A), to(bytes, 0);
+  std::memcpy(to.data(), from.data(), bytes);
+  Clock::time_point start = Clock::now();
+  for (int64_t k = 0; k < copies; ++k) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  return MillisecondsSince(start, copies);
+}
+
+void SaverFrame(benchmark::State& state) {
+  const auto width = static_cast<int32_t>(state.range(0));
+  const auto height = static_cast<int32_t>(state.range(1));
+  SaverSession session;
+  StartHeadlessSaver(&session, width, height);
+  for (int32_t k = 0; k < kWarmUpFrames; ++k) RunSaverFrame(&session);
+
+  int64_t frames = 0;
+  Clock::time_point start = Clock::now();
+  for (auto _ : state) {
+    RunSaverFrame(&session);
+    ++frames;
+  }
+  const double frameMs = MillisecondsSince(start, frames);
+  StopHeadlessSaver(&session);
+
+  const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4u;
+  const double memcpyMs = MemcpyMilliseconds(bytes, frames < 10 ? 10 : frames);
+  const double budgetMs = 1.5 * memcpyMs;
+  state.counters["frame_ms"] = frameMs;
+  state.counters["memcpy_ms"] = memcpyMs;
+  state.counters["B_ms"] = budgetMs;
+  state.counters["frame/B"] = frameMs / budgetMs;
+}
+}  // namespace
+
+BENCHMARK(SaverFrame)
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->Args({3840, 2160})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
