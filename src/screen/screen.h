@@ -18,5 +18,10 @@ void EndSceneIfOpen();
 void SetBlendStates(uint32_t alphaBlend, uint32_t sourceBlend, uint32_t destinationBlend,
                     uint32_t vertexFormat);
 
-// The host window of the open screen (the keyboard's cooperative window), or null.
+// The host window given to the last OpenScreenInWindow (the keyboard's cooperative
+// window), or null before any.
 WindowHandle ScreenHostWindow();
+
+// The module's end step: closes the screen, frees the sprite table, releases the
+// Direct3D object and removes the hidden window. InitScreenSystem may run again.
+void EndScreenSystem();

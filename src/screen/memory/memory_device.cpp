@@ -1,0 +1,370 @@
+// Binds the graphics-device seam to surfaces in memory: a back buffer that
+// keeps its content, presentation into a picture tests read, scripted results.
+// Not provided: back buffers other than 32-bit, primitives other than the
+// axis-aligned textured rectangle, blend factors other than SRCALPHA/INVSRCALPHA.
+#include "screen/memory/memory_device.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+
+#include "screen/memory/memory_objects.h"
+
+namespace {
+constexpr uint32_t kMaximumTextureSize = 16384;
+constexpr uint32_t kBlendZero = 1;  // D3DBLEND_ZERO
+constexpr uint32_t kBlendOne = 2;   // D3DBLEND_ONE
+
+struct MemoryDeviceState {
+  D3DDISPLAYMODE mode;
+  std::deque<HRESULT> queued[static_cast<int>(MemoryDeviceCall::Count)];
+  int32_t direct3dReferences;
+  MemoryScreenDevice* device;  // the one open device
+};
+MemoryDeviceState state{{1024, 768, 60, D3DFMT_X8R8G8B8}, {}, 0, nullptr};
+char direct3dObject;
+
+// A scripted answer, or D3D_OK when the call is to do its work.
+HRESULT Scripted(MemoryDeviceCall call) {
+  std::deque<HRESULT>& queue = state.queued[static_cast<int>(call)];
+  if (queue.empty()) return D3D_OK;
+  HRESULT result = queue.front();
+  queue.pop_front();
+  return result;
+}
+
+bool IsThirtyTwoBit(D3DFORMAT format) {
+  return format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8;
+}
+
+void ShapeSurface(MemorySurface* surface, int32_t width, int32_t height, D3DFORMAT format) {
+  surface->width = width;
+  surface->height = height;
+  surface->pitch = width * 4;
+  surface->format = format;
+  surface->pixels.assign(static_cast<size_t>(surface->pitch) * height, 0);
+}
+
+void DefaultStages(MemoryStages* s) {
+  *s = MemoryStages{D3DTOP_MODULATE,
+                    D3DTA_TEXTURE,
+                    D3DTA_CURRENT,
+                    D3DTOP_SELECTARG1,
+                    D3DTA_TEXTURE,
+                    D3DTA_CURRENT,
+                    0,
+                    kBlendOne,
+                    kBlendZero,
+                    0};
+}
+
+void FillWords(MemorySurface* surface, uint32_t value, int32_t x0, int32_t y0, int32_t x1,
+               int32_t y1) {
+  for (int32_t y = std::max(y0, 0); y < std::min(y1, surface->height); ++y) {
+    uint8_t* row = surface->pixels.data() + static_cast<size_t>(y) * surface->pitch;
+    for (int32_t x = std::max(x0, 0); x < std::min(x1, surface->width); ++x) {
+      std::memcpy(row + x * 4, &value, 4);
+    }
+  }
+}
+
+MemoryScreenDevice* AsDevice(Direct3DDevice* device) {
+  return reinterpret_cast<MemoryScreenDevice*>(device);
+}
+MemorySurface* AsSurface(Direct3DSurface* surface) {
+  return reinterpret_cast<MemorySurface*>(surface);
+}
+MemoryTexture* AsTexture(Direct3DTexture* texture) {
+  return reinterpret_cast<MemoryTexture*>(texture);
+}
+
+void ReleaseTextureObject(MemoryTexture* texture) {
+  if (--texture->references == 0) delete texture;
+}
+
+void ReleaseDeviceObject(MemoryScreenDevice* device) {
+  if (--device->references > 0) return;
+  if (state.device == device) state.device = nullptr;
+  delete device;
+}
+
+struct MemoryGraphicsDeviceBinding : GraphicsDevice {
+  bool LoadDeviceLibrary(const char*) override { return true; }
+  bool FindCreateFunction(const char*) override { return true; }
+  Direct3DObject* Direct3DCreate9(uint32_t sdkVersion) override {
+    if (sdkVersion != D3D_SDK_VERSION) return nullptr;
+    ++state.direct3dReferences;
+    return reinterpret_cast<Direct3DObject*>(&direct3dObject);
+  }
+
+  uint32_t GetAdapterModeCount(Direct3DObject*, uint32_t adapter, D3DFORMAT format) override {
+    return adapter == D3DADAPTER_DEFAULT && format == state.mode.Format ? 1 : 0;
+  }
+  HRESULT GetAdapterDisplayMode(Direct3DObject*, uint32_t adapter, D3DDISPLAYMODE* mode) override {
+    if (HRESULT r = Scripted(MemoryDeviceCall::GetAdapterDisplayMode)) return r;
+    if (adapter != D3DADAPTER_DEFAULT) return D3DERR_INVALIDCALL;
+    *mode = state.mode;
+    return D3D_OK;
+  }
+  HRESULT GetDeviceCaps(Direct3DObject*, uint32_t adapter, D3DDEVTYPE type,
+                        uint32_t* devCaps) override {
+    if (HRESULT r = Scripted(MemoryDeviceCall::GetDeviceCaps)) return r;
+    if (adapter != D3DADAPTER_DEFAULT || type != D3DDEVTYPE_HAL) return D3DERR_INVALIDCALL;
+    *devCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    return D3D_OK;
+  }
+  HRESULT CreateDevice(Direct3DObject*, uint32_t, D3DDEVTYPE, WindowHandle, uint32_t,
+                       D3DPRESENT_PARAMETERS* p, Direct3DDevice** device) override {
+    if (HRESULT r = Scripted(MemoryDeviceCall::CreateDevice)) return r;
+    if (state.device || !IsThirtyTwoBit(p->BackBufferFormat) || p->BackBufferWidth == 0 ||
+        p->BackBufferHeight == 0 || p->BackBufferWidth > kMaximumTextureSize ||
+        p->BackBufferHeight > kMaximumTextureSize) {
+      return D3DERR_NOTAVAILABLE;
+    }
+    auto* made = new MemoryScreenDevice{};
+    made->references = 1;
+    made->backBuffer.device = made;
+    ShapeSurface(&made->backBuffer, static_cast<int32_t>(p->BackBufferWidth),
+                 static_cast<int32_t>(p->BackBufferHeight), p->BackBufferFormat);
+    made->presented.assign(made->backBuffer.pixels.size(), 0);
+    DefaultStages(&made->stages);
+    state.device = made;
+    *device = reinterpret_cast<Direct3DDevice*>(made);
+    return D3D_OK;
+  }
+  void ReleaseDirect3D(Direct3DObject*) override { --state.direct3dReferences; }
+
+  HRESULT TestCooperativeLevel(Direct3DDevice*) override {
+    return Scripted(MemoryDeviceCall::TestCooperativeLevel);
+  }
+  HRESULT Reset(Direct3DDevice* device, D3DPRESENT_PARAMETERS*) override {
+    if (HRESULT r = Scripted(MemoryDeviceCall::Reset)) return r;
+    MemoryScreenDevice* d = AsDevice(device);
+    std::fill(d->backBuffer.pixels.begin(), d->backBuffer.pixels.end(), 0);
+    DefaultStages(&d->stages);
+    d->texture = nullptr;
+    return D3D_OK;
+  }
+  // The source rectangle is copied as it is; the destination only places it.
+  HRESULT Present(Direct3DDevice* device, const WindowRect* source, const WindowRect*) override {
+    if (HRESULT r = Scripted(MemoryDeviceCall::Present)) return r;
+    MemoryScreenDevice* d = AsDevice(device);
+    const MemorySurface& b = d->backBuffer;
+    WindowRect whole{0, 0, b.width, b.height};
+    const WindowRect& r = source ? *source : whole;
+    for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, b.height); ++y) {
+      int32_t x0 = std::max(r.left, 0), x1 = std::min(r.right, b.width);
+      if (x0 >= x1) break;
+      size_t offset = static_cast<size_t>(y) * b.pitch + x0 * 4;
+      std::memcpy(&d->presented[offset], &b.pixels[offset], static_cast<size_t>(x1 - x0) * 4);
+    }
+    ++d->presentCount;
+    return D3D_OK;
+  }
+  HRESULT GetBackBuffer(Direct3DDevice* device, uint32_t swapChain, uint32_t index,
+                        D3DBACKBUFFER_TYPE, Direct3DSurface** surface) override {
+    if (HRESULT r = Scripted(MemoryDeviceCall::GetBackBuffer)) return r;
+    if (swapChain != 0 || index != 0) return D3DERR_INVALIDCALL;
+    MemoryScreenDevice* d = AsDevice(device);
+    ++d->references;
+    *surface = reinterpret_cast<Direct3DSurface*>(&d->backBuffer);
+    return D3D_OK;
+  }
+  HRESULT BeginScene(Direct3DDevice*) override { return Scripted(MemoryDeviceCall::BeginScene); }
+  HRESULT EndScene(Direct3DDevice*) override { return D3D_OK; }
+  HRESULT Clear(Direct3DDevice* device, uint32_t count, const D3DRECT* rects, uint32_t flags,
+                D3DCOLOR colour, float, uint32_t) override {
+    if (!(flags & D3DCLEAR_TARGET)) return D3D_OK;
+    MemorySurface* b = &AsDevice(device)->backBuffer;
+    if (count == 0 || !rects) {
+      FillWords(b, colour, 0, 0, b->width, b->height);
+      return D3D_OK;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+      FillWords(b, colour, rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
+    }
+    return D3D_OK;
+  }
+  HRESULT SetRenderState(Direct3DDevice* device, D3DRENDERSTATETYPE state,
+                         uint32_t value) override {
+    MemoryStages& s = AsDevice(device)->stages;
+    if (state == D3DRS_ALPHABLENDENABLE) s.alphaBlend = value;
+    if (state == D3DRS_SRCBLEND) s.sourceBlend = value;
+    if (state == D3DRS_DESTBLEND) s.destinationBlend = value;
+    return D3D_OK;
+  }
+  HRESULT SetFVF(Direct3DDevice* device, uint32_t vertexFormat) override {
+    AsDevice(device)->stages.vertexFormat = vertexFormat;
+    return D3D_OK;
+  }
+  HRESULT SetTextureStageState(Direct3DDevice* device, uint32_t stage,
+                               D3DTEXTURESTAGESTATETYPE type, uint32_t value) override {
+    if (stage != 0) return D3D_OK;
+    MemoryStages& s = AsDevice(device)->stages;
+    if (type == D3DTSS_COLOROP) s.colourOp = value;
+    if (type == D3DTSS_COLORARG1) s.colourArg1 = value;
+    if (type == D3DTSS_COLORARG2) s.colourArg2 = value;
+    if (type == D3DTSS_ALPHAOP) s.alphaOp = value;
+    if (type == D3DTSS_ALPHAARG1) s.alphaArg1 = value;
+    if (type == D3DTSS_ALPHAARG2) s.alphaArg2 = value;
+    return D3D_OK;
+  }
+  // Sampling is always from the nearest texel.
+  HRESULT SetSamplerState(Direct3DDevice*, uint32_t, D3DSAMPLERSTATETYPE, uint32_t) override {
+    return D3D_OK;
+  }
+  HRESULT SetSoftwareVertexProcessing(Direct3DDevice*, int32_t) override { return D3D_OK; }
+  HRESULT CreateTexture(Direct3DDevice*, uint32_t width, uint32_t height, uint32_t levels, uint32_t,
+                        D3DFORMAT format, D3DPOOL, Direct3DTexture** texture) override {
+    if (HRESULT r = Scripted(MemoryDeviceCall::CreateTexture)) return r;
+    if (levels != 1 || !IsThirtyTwoBit(format) || width == 0 || height == 0 ||
+        width > kMaximumTextureSize || height > kMaximumTextureSize) {
+      return D3DERR_INVALIDCALL;
+    }
+    auto* made = new MemoryTexture{};
+    made->references = 1;
+    made->level0.texture = made;
+    ShapeSurface(&made->level0, static_cast<int32_t>(width), static_cast<int32_t>(height), format);
+    *texture = reinterpret_cast<Direct3DTexture*>(made);
+    return D3D_OK;
+  }
+  HRESULT CreateOffscreenPlainSurface(Direct3DDevice*, uint32_t width, uint32_t height,
+                                      D3DFORMAT format, D3DPOOL,
+                                      Direct3DSurface** surface) override {
+    if (HRESULT r = Scripted(MemoryDeviceCall::CreateOffscreenPlainSurface)) return r;
+    if (!IsThirtyTwoBit(format) || width == 0 || height == 0 || width > kMaximumTextureSize ||
+        height > kMaximumTextureSize) {
+      return D3DERR_INVALIDCALL;
+    }
+    auto* made = new MemorySurface{};
+    made->references = 1;
+    ShapeSurface(made, static_cast<int32_t>(width), static_cast<int32_t>(height), format);
+    *surface = reinterpret_cast<Direct3DSurface*>(made);
+    return D3D_OK;
+  }
+  HRESULT SetTexture(Direct3DDevice* device, uint32_t stage, Direct3DTexture* texture) override {
+    if (stage == 0) AsDevice(device)->texture = AsTexture(texture);
+    return D3D_OK;
+  }
+  HRESULT DrawPrimitiveUP(Direct3DDevice* device, D3DPRIMITIVETYPE type, uint32_t primitiveCount,
+                          const void* vertices, uint32_t stride) override {
+    if (HRESULT r = Scripted(MemoryDeviceCall::DrawPrimitiveUP)) return r;
+    MemoryScreenDevice* d = AsDevice(device);
+    constexpr uint32_t kQuadFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+    if (type != D3DPT_TRIANGLESTRIP || primitiveCount != 2 || stride != 28 || !d->texture ||
+        d->stages.vertexFormat != kQuadFormat) {
+      return D3DERR_INVALIDCALL;
+    }
+    return DrawMemoryQuad(&d->backBuffer, d->texture->level0, d->stages, vertices)
+               ? D3D_OK
+               : D3DERR_INVALIDCALL;
+  }
+  void ReleaseDevice(Direct3DDevice* device) override { ReleaseDeviceObject(AsDevice(device)); }
+
+  HRESULT GetSurfaceLevel(Direct3DTexture* texture, uint32_t level,
+                          Direct3DSurface** surface) override {
+    if (HRESULT r = Scripted(MemoryDeviceCall::GetSurfaceLevel)) return r;
+    if (level != 0) return D3DERR_INVALIDCALL;
+    MemoryTexture* t = AsTexture(texture);
+    ++t->references;
+    *surface = reinterpret_cast<Direct3DSurface*>(&t->level0);
+    return D3D_OK;
+  }
+  void ReleaseTexture(Direct3DTexture* texture) override {
+    ReleaseTextureObject(AsTexture(texture));
+  }
+
+  HRESULT LockRect(Direct3DSurface* surface, D3DLOCKED_RECT* locked, uint32_t) override {
+    if (HRESULT r = Scripted(MemoryDeviceCall::LockRect)) return r;
+    MemorySurface* s = AsSurface(surface);
+    if (s->locked || s->contextOut) return D3DERR_INVALIDCALL;
+    s->locked = true;
+    locked->Pitch = s->pitch;
+    locked->pBits = s->pixels.data();
+    return D3D_OK;
+  }
+  HRESULT UnlockRect(Direct3DSurface* surface) override {
+    MemorySurface* s = AsSurface(surface);
+    if (!s->locked) return D3DERR_INVALIDCALL;
+    s->locked = false;
+    return D3D_OK;
+  }
+  HRESULT GetDC(Direct3DSurface* surface, DeviceContextHandle* context) override {
+    if (HRESULT r = Scripted(MemoryDeviceCall::GetDC)) return r;
+    MemorySurface* s = AsSurface(surface);
+    if (s->locked || s->contextOut) return D3DERR_INVALIDCALL;
+    s->contextOut = true;
+    *context = s;
+    return D3D_OK;
+  }
+  HRESULT ReleaseDC(Direct3DSurface* surface, DeviceContextHandle context) override {
+    if (HRESULT r = Scripted(MemoryDeviceCall::ReleaseDC)) return r;
+    MemorySurface* s = AsSurface(surface);
+    if (!s->contextOut || context != s) return D3DERR_INVALIDCALL;
+    s->contextOut = false;
+    return D3D_OK;
+  }
+  void ReleaseSurface(Direct3DSurface* surface) override {
+    MemorySurface* s = AsSurface(surface);
+    if (s->texture) {
+      ReleaseTextureObject(s->texture);
+    } else if (s->device) {
+      ReleaseDeviceObject(s->device);
+    } else if (--s->references == 0) {
+      delete s;
+    }
+  }
+  // As GDI on a 32-bit surface: blue, green, red, and 0 in the fourth byte.
+  bool FillSolidRectangle(DeviceContextHandle context, const WindowRect& rect,
+                          uint32_t colour) override {
+    auto* s = static_cast<MemorySurface*>(context);
+    uint32_t value = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+    FillWords(s, value, rect.left, rect.top, rect.right, rect.bottom);
+    return true;
+  }
+};
+
+MemoryGraphicsDeviceBinding binding;
+
+const uint8_t* PictureOf(const std::vector<uint8_t>& pixels, int32_t* width, int32_t* height,
+                         int32_t* pitch) {
+  if (!state.device) return nullptr;
+  const MemorySurface& b = state.device->backBuffer;
+  if (width) *width = b.width;
+  if (height) *height = b.height;
+  if (pitch) *pitch = b.pitch;
+  return pixels.data();
+}
+}  // namespace
+
+GraphicsDevice* MemoryGraphicsDevice() {
+  return &binding;
+}
+
+void SetMemoryDisplayMode(int32_t width, int32_t height, D3DFORMAT format) {
+  state.mode.Width = static_cast<uint32_t>(width);
+  state.mode.Height = static_cast<uint32_t>(height);
+  state.mode.Format = format;
+}
+
+const uint8_t* MemoryBackBuffer(int32_t* width, int32_t* height, int32_t* pitch) {
+  return state.device ? PictureOf(state.device->backBuffer.pixels, width, height, pitch) : nullptr;
+}
+
+const uint8_t* MemoryPresentedPicture(int32_t* width, int32_t* height, int32_t* pitch) {
+  if (!state.device || state.device->presentCount == 0) return nullptr;
+  return PictureOf(state.device->presented, width, height, pitch);
+}
+
+int32_t MemoryPresentCount() {
+  return state.device ? state.device->presentCount : 0;
+}
+
+void QueueMemoryDeviceResult(MemoryDeviceCall call, HRESULT result) {
+  state.queued[static_cast<int>(call)].push_back(result);
+}
+
+void ResetMemoryDevice() {
+  for (std::deque<HRESULT>& queue : state.queued) queue.clear();
+  state.mode = D3DDISPLAYMODE{1024, 768, 60, D3DFMT_X8R8G8B8};
+}

@@ -1,0 +1,253 @@
+// Sprites made, drawn on and shown over the headless device: the pictures they
+// leave in the back buffer and in what was presented.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "drawing/drawing.h"
+#include "saver/memory/virtual_clock.h"
+#include "screen/memory/memory_device.h"
+#include "screen/screen.h"
+#include "screen/sprites.h"
+#include "window/memory/memory_host.h"
+#include "window/messages.h"
+
+namespace {
+constexpr int32_t kWidth = 16;
+constexpr int32_t kHeight = 8;
+constexpr uint32_t kOpaque = 8;  // MakeSprite flag: no transparent colour
+constexpr RgbColour kRed = 0x0000FF;
+constexpr RgbColour kWhite = 0xFFFFFF;
+
+class SpriteDisplayTest : public testing::Test {
+ protected:
+  WindowHandle host = nullptr;
+
+  void SetUp() override {
+    ResetMemoryHostWindows();
+    ResetMemoryDevice();
+    InstallHostWindowSystem(MemoryHostWindows());
+    InstallGraphicsDevice(MemoryGraphicsDevice());
+    InstallSaverClock(VirtualClock());
+    ASSERT_NE(InitScreenSystem(), 0);
+    WindowClassSpec hostClass{"SpriteTestHost", 0, DefaultHostProcedure, -1, true};
+    ASSERT_TRUE(HostWindows().RegisterWindowClass(hostClass));
+    host = HostWindows().CreateWindowOf(0, "SpriteTestHost", "", WS_POPUP | WS_VISIBLE, 0, 0,
+                                        kWidth, kHeight, nullptr);
+    ASSERT_NE(host, nullptr);
+    ASSERT_EQ(OpenScreenInWindow(host, 0, 0, kWidth, kHeight, 0, 0, 0, 0), 1);
+  }
+  void TearDown() override {
+    EndScreenSystem();
+    ResetMemoryHostWindows();
+  }
+
+  static intptr_t DefaultHostProcedure(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
+    return HostWindows().DefaultProcedure(w, m, wp, lp);
+  }
+
+  // The back buffer's pixel as a word: blue in bits 0-7, green 8-15, red 16-23.
+  static uint32_t Pixel(int32_t x, int32_t y) {
+    int32_t pitch = 0;
+    const uint8_t* pixels = MemoryBackBuffer(nullptr, nullptr, &pitch);
+    uint32_t word;
+    std::memcpy(&word, pixels + static_cast<size_t>(y) * pitch + x * 4, 4);
+    return word & 0x00FFFFFFu;
+  }
+  static uint32_t Red(int32_t x, int32_t y) { return (Pixel(x, y) >> 16) & 0xFF; }
+
+  static std::vector<uint32_t> Picture(const uint8_t* pixels, int32_t pitch) {
+    std::vector<uint32_t> words;
+    for (int32_t y = 0; y < kHeight; ++y) {
+      for (int32_t x = 0; x < kWidth; ++x) {
+        uint32_t word;
+        std::memcpy(&word, pixels + static_cast<size_t>(y) * pitch + x * 4, 4);
+        words.push_back(word & 0x00FFFFFFu);
+      }
+    }
+    return words;
+  }
+  static std::vector<uint32_t> BackBuffer() {
+    int32_t pitch = 0;
+    const uint8_t* pixels = MemoryBackBuffer(nullptr, nullptr, &pitch);
+    return Picture(pixels, pitch);
+  }
+
+  // Every texel of the sprite, read through a drawing lock, as 32-bit words.
+  static std::vector<uint32_t> Texels(ObjectNumber number) {
+    DrawingContext* context = LockSpriteForDrawing(number);
+    EXPECT_NE(BeginSpriteDrawing(context), 0);
+    std::vector<uint32_t> texels;
+    for (int32_t y = 0; y < context->height; ++y) {
+      for (int32_t x = 0; x < context->width; ++x) {
+        uint32_t word;
+        std::memcpy(&word, context->pixels + static_cast<size_t>(y) * context->pitch + x * 4, 4);
+        texels.push_back(word);
+      }
+    }
+    EndDrawing();
+    return texels;
+  }
+
+  // A drawing pass that plots one pixel in the saver's mode.
+  static void PlotOne(ObjectNumber number, int32_t x, int32_t y, RgbColour colour) {
+    DrawingContext* context = LockSpriteForDrawing(number);
+    ASSERT_NE(BeginSpriteDrawing(context), 0);
+    SetDrawingMode(ModeOutline);
+    ConvertFrontColour(context, colour);
+    PlotPixel(context, x, y);
+    EndDrawing();
+  }
+};
+
+TEST_F(SpriteDisplayTest, SpriteWithFlag8IsOpaqueBlack) {
+  ClearScreen(kWhite);
+  ASSERT_NE(MakeSprite(0, kWidth, kHeight, kOpaque), nullptr);
+  EXPECT_EQ(Texels(0), std::vector<uint32_t>(kWidth * kHeight, 0xFF000000u));
+  ShowSprite(0, 0, 0, 255);
+  EXPECT_EQ(BackBuffer(), std::vector<uint32_t>(kWidth * kHeight, 0));
+}
+
+TEST_F(SpriteDisplayTest, SpriteWithoutFlag8IsTransparent) {
+  ClearScreen(kWhite);
+  ASSERT_NE(MakeSprite(0, kWidth, kHeight, 0), nullptr);
+  EXPECT_EQ(Texels(0), std::vector<uint32_t>(kWidth * kHeight, 0x00000000u));
+  ShowSprite(0, 0, 0, 255);
+  EXPECT_EQ(BackBuffer(), std::vector<uint32_t>(kWidth * kHeight, 0x00FFFFFFu));
+}
+
+TEST_F(SpriteDisplayTest, DrawingPassLeavesTheSpriteOpaque) {
+  ASSERT_NE(MakeSprite(0, kWidth, kHeight, kOpaque), nullptr);
+  DrawingContext* context = LockSpriteForDrawing(0);
+  ASSERT_NE(BeginSpriteDrawing(context), 0);
+  SetDrawingMode(ModeOutline);
+  SetFrontColour(kRed);
+  DrawCircle(8, 4, 3);
+  EndDrawing();
+  int32_t red = 0;
+  for (uint32_t texel : Texels(0)) {
+    EXPECT_EQ(texel >> 24, 0xFFu);
+    red += texel == 0xFFFF0000u;
+  }
+  EXPECT_GT(red, 8);
+}
+
+TEST_F(SpriteDisplayTest, IntensityScalesTheBlendOverBlack) {
+  struct Case {
+    int32_t intensity;
+    uint32_t red;
+  };
+  const Case cases[] = {{0, 0}, {30, 30}, {128, 128}, {255, 255}};
+  ASSERT_NE(MakeSprite(0, kWidth, kHeight, kOpaque), nullptr);
+  PlotOne(0, 3, 2, kRed);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.intensity);
+    ClearScreen(0);
+    ShowSprite(0, 0, 0, c.intensity);
+    EXPECT_NEAR(Red(3, 2), c.red, 1);
+    EXPECT_EQ(Pixel(3, 2) & 0xFFFF, 0u);
+    EXPECT_EQ(Pixel(4, 2), 0u);
+  }
+}
+
+TEST_F(SpriteDisplayTest, TransparentSpriteBlendsOnlyItsDrawnTexels) {
+  ClearScreen(kWhite);
+  ASSERT_NE(MakeSprite(0, kWidth, kHeight, 0), nullptr);
+  PlotOne(0, 6, 1, kRed);
+  ShowSprite(0, 0, 0, 30);
+  EXPECT_EQ(Pixel(6, 1), 0x00FFE1E1u);  // green and blue: 255 × 225 / 255
+  EXPECT_EQ(Pixel(5, 1), 0x00FFFFFFu);
+}
+
+TEST_F(SpriteDisplayTest, TwentyDisplaysLeaveAboutEightPercentOfTheDifference) {
+  ClearScreen(kWhite);
+  ASSERT_NE(MakeSprite(0, kWidth, kHeight, kOpaque), nullptr);
+  PlotOne(0, 5, 5, kWhite);
+  for (int i = 0; i < 20; ++i) {
+    ShowSprite(0, 0, 0, 30);
+    ASSERT_EQ(FlipFrame(), 1);
+  }
+  const double remaining = 255.0 * std::pow(225.0 / 255.0, 20);  // about 20.8
+  EXPECT_NEAR(Red(0, 0), remaining, 1.5);
+  EXPECT_EQ(Pixel(5, 5), 0x00FFFFFFu);  // an unchanged sprite pixel stays reached
+}
+
+TEST_F(SpriteDisplayTest, TexelLandsOnThePixelAtTheSpritesPosition) {
+  ASSERT_NE(MakeSprite(1, 4, 3, kOpaque), nullptr);
+  DrawingContext* context = LockSpriteForDrawing(1);
+  ASSERT_NE(BeginSpriteDrawing(context), 0);
+  for (int32_t j = 0; j < 3; ++j) {
+    for (int32_t i = 0; i < 4; ++i) {
+      uint8_t* texel = context->pixels + j * context->pitch + i * 4;
+      texel[0] = static_cast<uint8_t>(10 * i + 1);
+      texel[1] = static_cast<uint8_t>(10 * j + 1);
+    }
+  }
+  EndDrawing();
+  struct Case {
+    int32_t x, y;
+  };
+  const Case cases[] = {
+      {0, 0}, {5, 3}, {-2, -1}, {14, 6}};  // whole, inside, cut left/top, cut right/bottom
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    ClearScreen(kWhite);
+    ShowSprite(1, c.x, c.y, 255);
+    for (int32_t y = 0; y < kHeight; ++y) {
+      for (int32_t x = 0; x < kWidth; ++x) {
+        int32_t i = x - c.x, j = y - c.y;
+        bool covered = i >= 0 && i < 4 && j >= 0 && j < 3;
+        uint32_t expected =
+            covered ? static_cast<uint32_t>((10 * j + 1) << 8 | (10 * i + 1)) : 0x00FFFFFFu;
+        ASSERT_EQ(Pixel(x, y), expected) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(SpriteDisplayTest, SpriteWhollyOutsideDrawsNothing) {
+  ClearScreen(kWhite);
+  ASSERT_NE(MakeSprite(0, 4, 3, kOpaque), nullptr);
+  const int32_t outside[][2] = {{kWidth, 0}, {-4, 0}, {0, kHeight}, {0, -3}};
+  for (const auto& at : outside) ShowSprite(0, at[0], at[1], 255);
+  EXPECT_EQ(BackBuffer(), std::vector<uint32_t>(kWidth * kHeight, 0x00FFFFFFu));
+}
+
+TEST_F(SpriteDisplayTest, PresentShowsTheFrameAndTheBackBufferKeepsIt) {
+  ASSERT_NE(MakeSprite(0, kWidth, kHeight, kOpaque), nullptr);
+  PlotOne(0, 1, 1, kRed);
+  ShowSprite(0, 0, 0, 30);
+  ASSERT_EQ(FlipFrame(), 1);
+  int32_t pitch = 0;
+  const uint8_t* presented = MemoryPresentedPicture(nullptr, nullptr, &pitch);
+  ASSERT_NE(presented, nullptr);
+  EXPECT_EQ(Picture(presented, pitch), BackBuffer());
+  EXPECT_EQ(Red(1, 1), 30u);
+  ShowSprite(0, 0, 0, 30);  // the next frame starts from this one
+  ASSERT_EQ(FlipFrame(), 1);
+  EXPECT_EQ(Red(1, 1), 56u);  // 30 + (255 - 30) × 30 / 255, rounded
+}
+
+TEST_F(SpriteDisplayTest, ResetDeviceKeepsSpritesAndBlacksTheBackBuffer) {
+  ClearScreen(kWhite);
+  ASSERT_NE(MakeSprite(0, kWidth, kHeight, kOpaque), nullptr);
+  PlotOne(0, 2, 2, kRed);
+  QueueMemoryDeviceResult(MemoryDeviceCall::TestCooperativeLevel, D3DERR_DEVICELOST);
+  QueueMemoryDeviceResult(MemoryDeviceCall::TestCooperativeLevel, D3DERR_DEVICENOTRESET);
+  EXPECT_EQ(FlipFrame(), 1);
+  EXPECT_EQ(Pixel(0, 0), 0u);
+  ShowSprite(0, 0, 0, 255);
+  EXPECT_EQ(Pixel(2, 2), 0x00FF0000u);
+  EXPECT_EQ(FlipFrame(), 1);
+}
+
+TEST_F(SpriteDisplayTest, FailedPresentLeavesTheScreenUnusable) {
+  QueueMemoryDeviceResult(MemoryDeviceCall::Present, D3DERR_DEVICELOST);
+  EXPECT_EQ(FlipFrame(), 1);
+  EXPECT_EQ(MemoryPresentCount(), 0);
+  EXPECT_EQ(FlipFrame(), 1);
+  EXPECT_EQ(MemoryPresentCount(), 0);
+}
+}  // namespace

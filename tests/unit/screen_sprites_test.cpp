@@ -1,0 +1,245 @@
+// The sprite table, the black fill at creation, drawing access and display.
+#include <cstring>
+
+#include "drawing/drawing.h"
+#include "screen_fixture.h"
+
+namespace {
+constexpr HRESULT kFailure = static_cast<HRESULT>(0x8876086Cu);
+
+// Every texel of the surface, as blue, green, red, alpha words.
+std::vector<uint32_t> Texels(const FakeSurface& s) {
+  std::vector<uint32_t> texels;
+  for (int32_t y = 0; y < s.height; ++y) {
+    for (int32_t x = 0; x < s.width; ++x) {
+      uint32_t word;
+      std::memcpy(&word, &s.pixels[static_cast<size_t>(y) * s.pitch + x * 4], 4);
+      texels.push_back(word);
+    }
+  }
+  return texels;
+}
+
+bool RowPaddingUntouched(const FakeSurface& s) {
+  for (int32_t y = 0; y < s.height; ++y) {
+    for (int32_t i = s.width * 4; i < s.pitch; ++i) {
+      if (s.pixels[static_cast<size_t>(y) * s.pitch + i] != 0xAA) return false;
+    }
+  }
+  return true;
+}
+}  // namespace
+
+TEST_F(ScreenTest, MakeSpriteNeedsAnOpenScreen) {
+  EXPECT_EQ(MakeSprite(0, 8, 4, 8), nullptr);
+  ASSERT_NE(InitScreenSystem(), 0);
+  device.TakeCalls();
+  EXPECT_EQ(MakeSprite(0, 8, 4, 8), nullptr);
+  EXPECT_TRUE(device.calls.empty());
+}
+
+TEST_F(ScreenTest, MakeSpriteFillsBlackThroughTheStagingSurfaceAndMakesItOpaque) {
+  OpenScreen();
+  EXPECT_NE(MakeSprite(0, 5, 3, 8), nullptr);
+  EXPECT_EQ(device.TakeCalls(),
+            (Calls{"CreateTexture(5,3,1,0,21,1)", "GetSurfaceLevel(tex1,0)",
+                   "CreateOffscreenPlainSurface(5,3,22,2)", "LockRect(tex1.0,16)",
+                   "LockRect(off1,0)", "UnlockRect(tex1.0)", "UnlockRect(off1)", "GetDC(off1)",
+                   "FillSolidRectangle(0,0,5,3,0x000000)", "ReleaseDC(off1)", "LockRect(tex1.0,0)",
+                   "LockRect(off1,16)", "UnlockRect(tex1.0)", "UnlockRect(off1)"}));
+  const FakeSurface& level0 = device.textures.front().level0;
+  EXPECT_EQ(Texels(level0), std::vector<uint32_t>(15, 0xFF000000u));
+  EXPECT_TRUE(RowPaddingUntouched(level0));
+}
+
+TEST_F(ScreenTest, MakeSpriteWithoutFlag8KeysBlackToTransparent) {
+  OpenScreen();
+  EXPECT_NE(MakeSprite(0, 5, 3, 0), nullptr);
+  Calls calls = device.TakeCalls();
+  EXPECT_EQ(Calls(calls.end() - 2, calls.end()),
+            (Calls{"LockRect(tex1.0,0)", "UnlockRect(tex1.0)"}));
+  EXPECT_EQ(Texels(device.textures.front().level0), std::vector<uint32_t>(15, 0x00000000u));
+}
+
+TEST_F(ScreenTest, MakeSpriteFailsWhenTheTextureCannotBeHad) {
+  OpenScreen();
+  ASSERT_NE(MakeSprite(1, 8, 4, 8), nullptr);
+  device.Queue("CreateTexture", kFailure);
+  EXPECT_EQ(MakeSprite(1, 8, 4, 8), nullptr);  // the sprite that held the number is gone
+  EXPECT_EQ(LockSpriteForDrawing(1), nullptr);
+  device.Queue("GetSurfaceLevel", kFailure);
+  device.TakeCalls();
+  EXPECT_EQ(MakeSprite(1, 8, 4, 8), nullptr);
+  EXPECT_EQ(device.TakeCalls(), (Calls{"CreateTexture(8,4,1,0,21,1)", "GetSurfaceLevel(tex2,0)",
+                                       "ReleaseTexture(tex2)"}));
+  ShowSprite(1, 0, 0, 30);
+  EXPECT_TRUE(device.CallsStartingWith("DrawPrimitiveUP").empty());
+  EXPECT_EQ(device.liveObjects, 3);  // Direct3D object, device, back buffer
+}
+
+TEST_F(ScreenTest, MakeSpriteKeepsTheCreatedContentWhenGdiIsNotToBeHad) {
+  struct Case {
+    const char* failing;
+    bool brushMade;
+    uint32_t texel;
+  };
+  // Without a brush the staging copy still goes back, opaque.
+  const Case cases[] = {{"CreateOffscreenPlainSurface", true, 0xAAAAAAAAu},
+                        {"GetDC", true, 0xAAAAAAAAu},
+                        {"ReleaseDC", true, 0xAAAAAAAAu},
+                        {nullptr, false, 0xFFAAAAAAu}};
+  OpenScreen();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing ? c.failing : "brush");
+    if (c.failing) device.Queue(c.failing, kFailure);
+    device.fillBrushMade = c.brushMade;
+    EXPECT_NE(MakeSprite(0, 4, 2, 8), nullptr);
+    const FakeSurface& level0 = device.textures.back().level0;
+    EXPECT_EQ(Texels(level0), std::vector<uint32_t>(8, c.texel));
+  }
+}
+
+TEST_F(ScreenTest, SpriteTableGrowsPastItsFirst64NumbersAndKeepsEarlierSprites) {
+  OpenScreen();
+  ASSERT_NE(MakeSprite(3, 2, 2, 8), nullptr);
+  ASSERT_NE(MakeSprite(64, 2, 2, 8), nullptr);
+  ASSERT_NE(MakeSprite(1000, 2, 2, 8), nullptr);
+  EXPECT_EQ(MakeSprite(-1, 2, 2, 8), nullptr);
+  for (ObjectNumber number : {3, 64, 1000}) {
+    DrawingContext* context = LockSpriteForDrawing(number);
+    ASSERT_NE(context, nullptr) << number;
+    EXPECT_EQ(BeginSpriteDrawing(context), reinterpret_cast<intptr_t>(context->pixels));
+    EndDrawing();
+  }
+  EXPECT_EQ(LockSpriteForDrawing(4), nullptr);
+  EXPECT_EQ(LockSpriteForDrawing(1064), nullptr);
+}
+
+TEST_F(ScreenTest, MakeSpriteUnderANumberInUseFreesTheOldSpriteFirst) {
+  OpenScreen();
+  SpriteRecord* first = MakeSprite(5, 2, 2, 8);
+  device.TakeCalls();
+  EXPECT_EQ(MakeSprite(5, 2, 2, 8), first);  // same entry, new texture
+  Calls calls = device.TakeCalls();
+  EXPECT_EQ(Calls(calls.begin(), calls.begin() + 4),
+            (Calls{"ReleaseTexture(tex1)", "ReleaseSurface(tex1.0)", "ReleaseSurface(off1)",
+                   "CreateTexture(2,2,1,0,21,1)"}));
+  ShowSprite(5, 0, 0, 255);
+  EXPECT_EQ(device.CallsStartingWith("SetTexture("), Calls{"SetTexture(0,tex2)"});
+}
+
+TEST_F(ScreenTest, LockSpriteForDrawingLendsTheLockedTexels) {
+  OpenScreen();
+  ASSERT_NE(MakeSprite(0, 5, 3, 8), nullptr);
+  device.TakeCalls();
+  DrawingContext* context = LockSpriteForDrawing(0);
+  ASSERT_NE(context, nullptr);
+  FakeSurface& level0 = device.textures.front().level0;
+  EXPECT_EQ(device.TakeCalls(), Calls{"LockRect(tex1.0,0)"});
+  EXPECT_EQ(context->pixels, level0.pixels.data());
+  EXPECT_EQ(context->pitch, level0.pitch);
+  EXPECT_EQ(context->width, 5);
+  EXPECT_EQ(context->height, 3);
+  EXPECT_EQ(context->outputFlags, 64);
+  EXPECT_EQ(context->bytesPerPixel, 4);
+  EXPECT_EQ(context->outputData.returnPixelAddress, 1);
+  EXPECT_NE(context->outputData.spriteRecord, nullptr);
+  EXPECT_NE(context->outputData.spriteTexture, nullptr);
+  EXPECT_EQ(context->releaseHook, UnlockSpriteAfterDrawing);
+  EXPECT_EQ(CurrentDrawingPass(), context);
+
+  ASSERT_NE(BeginSpriteDrawing(context), 0);
+  SetDrawingMode(ModeOutline);
+  ConvertFrontColour(context, 0x0000FF);
+  PlotPixel(context, 1, 2);
+  EndDrawing();
+  EXPECT_EQ(device.TakeCalls(), Calls{"UnlockRect(tex1.0)"});
+  EXPECT_EQ(Texels(level0)[2 * 5 + 1], 0xFFFF0000u);  // red, still opaque
+}
+
+TEST_F(ScreenTest, FailedLockGivesAContextThatCannotStart) {
+  OpenScreen();
+  ASSERT_NE(MakeSprite(0, 5, 3, 8), nullptr);
+  device.Queue("LockRect", kFailure);
+  device.TakeCalls();
+  DrawingContext* context = LockSpriteForDrawing(0);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(context->pixels, nullptr);
+  EXPECT_EQ(BeginSpriteDrawing(context), 0);
+  EXPECT_EQ(CurrentDrawingPass(), nullptr);
+  EXPECT_EQ(device.TakeCalls(), Calls{"LockRect(tex1.0,0)"});  // nothing to unlock
+}
+
+TEST_F(ScreenTest, UnlockAfterDrawingKeysTheTransparentColourAgain) {
+  OpenScreen();
+  ASSERT_NE(MakeSprite(0, 2, 1, 0), nullptr);
+  DrawingContext* context = LockSpriteForDrawing(0);
+  ASSERT_NE(BeginSpriteDrawing(context), 0);
+  std::memcpy(context->pixels, "\x00\x00\x10\x00", 4);  // a red texel drawn with alpha 0
+  EndDrawing();
+  EXPECT_EQ(Texels(device.textures.front().level0), (std::vector<uint32_t>{0xFF100000u, 0u}));
+}
+
+TEST_F(ScreenTest, ShowSpriteSendsTheQuadWithItsStates) {
+  OpenScreen(8, 4);
+  ASSERT_NE(MakeSprite(0, 8, 4, 8), nullptr);
+  device.TakeCalls();
+  ShowSprite(0, 0, 0, 30);
+  EXPECT_EQ(device.TakeCalls(), (Calls{"BeginScene", "SetRenderState(27,1)", "SetRenderState(19,5)",
+                                       "SetRenderState(20,6)", "SetFVF(0x144)",
+                                       "SetTextureStageState(0,2,2)", "SetTextureStageState(0,3,0)",
+                                       "SetTextureStageState(0,1,4)", "SetTextureStageState(0,4,4)",
+                                       "SetTexture(0,tex1)", "DrawPrimitiveUP(5,2,28)"}));
+  const FakeVertex expected[4] = {{-0.5f, -0.5f, 0, 1, 0x1EFFFFFFu, 0, 0},
+                                  {7.5f, -0.5f, 0, 1, 0x1EFFFFFFu, 1, 0},
+                                  {-0.5f, 3.5f, 0, 1, 0x1EFFFFFFu, 0, 1},
+                                  {7.5f, 3.5f, 0, 1, 0x1EFFFFFFu, 1, 1}};
+  ASSERT_EQ(device.vertices.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(std::memcmp(&device.vertices[i], &expected[i], sizeof(FakeVertex)), 0) << i;
+  }
+  // A second display in the frame: no scene, no blend states, the stage states again.
+  ShowSprite(0, 0, 0, 255);
+  EXPECT_EQ(device.TakeCalls(), (Calls{"SetTextureStageState(0,2,2)", "SetTextureStageState(0,1,2)",
+                                       "SetTextureStageState(0,4,2)", "SetTexture(0,tex1)",
+                                       "DrawPrimitiveUP(5,2,28)"}));
+  EXPECT_EQ(device.vertices[0].diffuse, 0x00FFFFFFu);
+}
+
+TEST_F(ScreenTest, ShowSpriteMovesTheCachedQuadByItsPosition) {
+  OpenScreen(8, 4);
+  ASSERT_NE(MakeSprite(0, 4, 2, 8), nullptr);
+  ShowSprite(0, 0, 0, 30);
+  ShowSprite(0, -3, 2, 30);
+  EXPECT_EQ(device.vertices[0].x, -3.5f);
+  EXPECT_EQ(device.vertices[0].y, 1.5f);
+  EXPECT_EQ(device.vertices[3].x, 0.5f);
+  EXPECT_EQ(device.vertices[3].y, 3.5f);
+}
+
+TEST_F(ScreenTest, ShowSpriteDrawsNothingForAnAbsentOrWhollyOutsideSprite) {
+  OpenScreen(8, 4);
+  ShowSprite(0, 0, 0, 30);
+  EXPECT_TRUE(device.calls.empty());
+  ASSERT_NE(MakeSprite(0, 4, 2, 8), nullptr);
+  device.TakeCalls();
+  const int32_t outside[][2] = {{8, 0}, {-4, 0}, {0, 4}, {0, -2}, {100000, 100000}};
+  for (const auto& at : outside) ShowSprite(0, at[0], at[1], 30);
+  // The scene opened by the first display stays open; nothing is drawn.
+  EXPECT_EQ(device.TakeCalls(), Calls{"BeginScene"});
+  ShowSprite(0, 7, 3, 30);  // one texel inside
+  EXPECT_EQ(device.CallsStartingWith("DrawPrimitiveUP").size(), 1u);
+}
+
+TEST_F(ScreenTest, FreeAllSpritesReleasesEveryTexture) {
+  OpenScreen();
+  ASSERT_NE(MakeSprite(0, 2, 2, 8), nullptr);
+  ASSERT_NE(MakeSprite(70, 2, 2, 8), nullptr);
+  device.TakeCalls();
+  FreeAllSprites();
+  EXPECT_EQ(device.CallsStartingWith("ReleaseTexture"),
+            (Calls{"ReleaseTexture(tex1)", "ReleaseTexture(tex2)"}));
+  EXPECT_EQ(device.liveObjects, 3);
+  EXPECT_EQ(LockSpriteForDrawing(0), nullptr);
+  FreeAllSprites();
+}
