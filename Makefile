@@ -1,8 +1,9 @@
-# Vennark: make build | test | run | bench
+# Vennark: make build | test | run | bench | fuzz
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
-.PHONY: all build linux windows test run bench bootstrap clean format
+.PHONY: all build linux windows test run bench fuzz bootstrap clean format
 
 all: build
 
@@ -27,6 +28,10 @@ run: bootstrap linux
 
 bench: linux
 	@build/linux/bin/vennark-bench
+
+# Both libFuzzer targets side by side for FUZZ_SECONDS each (clang, build/fuzz).
+fuzz: bootstrap
+	@scripts/fuzz $(FUZZ_SECONDS)
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
