@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "drawing/drawing.h"
+#include "keyboard/memory/scripted_keyboard.h"
 #include "render_run.h"
 #include "render_test_files.h"
 #include "saver/memory/virtual_clock.h"
@@ -86,8 +87,13 @@ TEST_F(RenderedPicturesTest, SpriteHoldsTheSaversRingsAndTheScreenFollowsIt) {
   o.frames = kFrames;
   o.spriteFile = folder + "/sprite.ppm";
   o.screenFile = folder + "/screen.png";
+  o.parameters = {"-delay=", "9"};
   std::string error;
+  const uint64_t paused = VirtualPausedMilliseconds();
   ASSERT_EQ(RenderPictures(o, false, &error), kRenderDone) << error;
+  // One keyboard sample and one virtual pause of the parameters' delay per frame.
+  EXPECT_EQ(ScriptedKeyboardReads(), kFrames);
+  EXPECT_EQ(VirtualPausedMilliseconds() - paused, kFrames * 9u);
   const Picture sprite = DecodePicture(o.spriteFile);
   const Picture screen = DecodePicture(o.screenFile);
   ASSERT_EQ(sprite.width, kWidth);
