@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Real keys for the Windows build: runs the driven key test of the Windows
+# binding tests under Wine and answers it with xdotool on the X display. The
+# program shows what it waits for in its window title ("vennark keys: ready",
+# ...); this script holds or lets go of the keys it asks for. Usage:
+# tests/e2e/win32_keyboard.sh (VENNARK_DISPLAY or DISPLAY names the X display,
+# VENNARK_WINDOWS_BIN the folder of the programs, default build/windows/bin).
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+display=${VENNARK_DISPLAY:-${DISPLAY:-}}
+tests=${VENNARK_WINDOWS_BIN:-$root/build/windows/bin}/vennark-win32-tests.exe
+[ -n "$display" ] || { echo "win32_keyboard: no X display" >&2; exit 1; }
+[ -f "$tests" ] || { echo "win32_keyboard: no program at $tests" >&2; exit 1; }
+export DISPLAY=$display
+
+output=$(mktemp)
+trap 'rm -f "$output"' EXIT
+"$root/scripts/wine-run" --display "$display" "$tests" --gtest_also_run_disabled_tests \
+  --gtest_filter='*DISABLED_KeysFromTheDisplay' >"$output" 2>&1 &
+program=$!
+
+# answer PHASE XDOTOOL-ARGS...: waits (up to 3 minutes, the first phase includes
+# Wine's start) until the window shows PHASE, then runs xdotool; "%w" in the
+# arguments stands for the window.
+answer() {
+  local phase=$1 window=""
+  shift
+  for _ in $(seq 1800); do
+    window=$(xdotool search --name "^vennark keys: $phase\$" 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    kill -0 "$program" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  [ -n "$window" ] || return 1
+  xdotool "${@//%w/$window}"
+}
+
+answer "ready" windowfocus --sync %w keydown Escape &&
+  answer "escape held" keyup Escape &&
+  answer "escape released" keydown KP_Subtract keydown KP_Add &&
+  answer "keypad held" keyup KP_Subtract keyup KP_Add
+answered=$?
+# Keys left down would disturb whatever runs next on the display.
+xdotool keyup Escape keyup KP_Subtract keyup KP_Add 2>/dev/null
+wait "$program"
+status=$?
+if [ "$status" -ne 0 ] || [ "$answered" -ne 0 ]; then
+  cat "$output" >&2
+  echo "win32_keyboard: failed (program exit $status)" >&2
+  exit 1
+fi
+grep -q "1 test" "$output" && grep -q "PASSED" "$output" || {
+  cat "$output" >&2
+  echo "win32_keyboard: the key test did not run" >&2
+  exit 1
+}
+echo "win32_keyboard: Escape and the keypad keys seen through DirectInput"

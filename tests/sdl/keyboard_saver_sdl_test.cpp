@@ -1,0 +1,113 @@
+// Real keys through the whole chain the saver uses on Linux: the SDL window,
+// the screen opened in it (the keyboard's cooperative window), SDL's keyboard
+// state read once per frame, and the key queries in the saver's order.
+#include <gtest/gtest.h>
+
+#include "keyboard/keyboard.h"
+#include "keyboard/sdl/sdl_keyboard.h"
+#include "saver/clocks.h"
+#include "screen/device.h"
+#include "screen/screen.h"
+#include "sdl_display.h"
+#include "window/sdl/sdl_host.h"
+#include "window/sdl/sdl_window.h"
+#include "window/window.h"
+
+namespace {
+class SaverKeysTest : public testing::Test {
+ protected:
+  WindowHandle window = nullptr;
+
+  void SetUp() override {
+    InstallHostWindowSystem(SdlHostWindows());
+    InstallGraphicsDevice(SdlGraphicsDevice());
+    InstallKeyboardSource(SdlKeyboard());
+    InstallSaverClock(PosixClock());
+    InitWindowLibrary();
+    ASSERT_EQ(InitKeyboardInput(), 1);
+    ASSERT_NE(InitScreenSystem(), 0);
+    int32_t w = HostWindows().PrimaryDisplayWidth(), h = HostWindows().PrimaryDisplayHeight();
+    window = OpenHostWindow(0, 0, 0, w, h, "", 0x80000000u);
+    ASSERT_NE(window, nullptr);
+    SetWindowTopmost(0, 1);
+    ASSERT_EQ(OpenScreenInWindow(window, 0, 0, w, h, 0, 0, 0, 0), 1);
+    ASSERT_TRUE(FramesUntil([] { return SampleKeyboard() == 1; }));
+  }
+  void TearDown() override {
+    Xdotool("keyup Escape keyup KP_Subtract keyup KP_Add");
+    CloseHostWindow(0);
+    CloseKeyboardInput();
+    EndScreenSystem();
+    EndWindowLibrary();
+  }
+
+  // Frames as the saver runs them (flip, drain, pause, sample) until done() or
+  // about three seconds have passed.
+  template <typename Done>
+  static bool FramesUntil(Done done) {
+    for (int frame = 0; frame < 600; ++frame) {
+      FlipFrame();
+      while (PollWindowEvent() != 0) {
+      }
+      SDL_Delay(5);
+      if (done()) return true;
+    }
+    return false;
+  }
+};
+}  // namespace
+
+TEST_F(SaverKeysTest, EscapeHeldIsSeenAndItsReleaseReportedOnce) {
+  ASSERT_TRUE(Xdotool("keydown Escape"));
+  ASSERT_TRUE(FramesUntil([] {
+    SampleKeyboard();
+    return IsKeyDown(DIK_ESCAPE_CODE) != 0;
+  }));
+  EXPECT_EQ(IsKeyDown(DIK_ESCAPE_CODE), 128);
+  EXPECT_EQ(WasKeyReleased(DIK_ESCAPE_CODE), 0);
+
+  ASSERT_TRUE(Xdotool("keyup Escape"));
+  ASSERT_TRUE(FramesUntil([] {
+    SampleKeyboard();
+    return WasKeyReleased(DIK_ESCAPE_CODE) != 0;
+  }));
+  EXPECT_EQ(WasKeyReleased(DIK_ESCAPE_CODE), 0);
+}
+
+TEST_F(SaverKeysTest, KeypadMinusAndPlusLetGoAreReportedMinusFirst) {
+  ASSERT_TRUE(Xdotool("keydown KP_Subtract keydown KP_Add"));
+  ASSERT_TRUE(FramesUntil([] {
+    SampleKeyboard();
+    return IsKeyDown(DIK_SUBTRACT_CODE) && IsKeyDown(DIK_ADD_CODE);
+  }));
+  ASSERT_EQ(WasKeyReleased(DIK_SUBTRACT_CODE), 0);
+  ASSERT_EQ(WasKeyReleased(DIK_ADD_CODE), 0);
+
+  ASSERT_TRUE(Xdotool("keyup KP_Subtract keyup KP_Add"));
+  int frame = 0, minusFrame = 0, plusFrame = 0;
+  ASSERT_TRUE(FramesUntil([&] {
+    ++frame;
+    SampleKeyboard();
+    if (WasKeyReleased(DIK_SUBTRACT_CODE))
+      minusFrame = frame;
+    else if (WasKeyReleased(DIK_ADD_CODE))
+      plusFrame = frame;
+    return minusFrame > 0 && plusFrame > 0;
+  }));
+  EXPECT_GT(plusFrame, minusFrame);
+}
+
+TEST_F(SaverKeysTest, KeysAreNotReadWhileAnotherWindowHasTheKeyboard) {
+  WindowHandle other = OpenHostWindow(1, 0, 0, 200, 100, "", 0x80000000u);
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(FramesUntil([&] { return SDL_GetKeyboardFocus() == SdlWindowOf(other); }));
+  ASSERT_TRUE(Xdotool("keydown Escape"));
+
+  for (int frame = 0; frame < 20; ++frame) {
+    EXPECT_EQ(SampleKeyboard(), 0);
+    EXPECT_EQ(IsKeyDown(DIK_ESCAPE_CODE), 0);
+    while (PollWindowEvent() != 0) {
+    }
+  }
+  CloseHostWindow(1);
+}
