@@ -26,9 +26,11 @@ int RunProgram(std::vector<std::string> parameters) {
   RunSaver();
 
   // The keyboard and the screen go before the windows they depend on; the
-  // heap goes last, taking whatever is still allocated with it.
+  // heap goes last, taking whatever is still allocated with it. The screen's
+  // end step also drops its sprite table, which lives in that heap: nothing
+  // may point into it once it is gone.
   CloseKeyboardInput();
-  CloseScreen();
+  EndScreenSystem();
   EndWindowLibrary();
   EndSystemLibraries();
   ClearProgramParameters();
