@@ -1,9 +1,7 @@
-// Binds the graphics-device seam to surfaces in memory: a back buffer that
-// keeps its content, presentation into a picture tests read, scripted results.
-// Not provided: back buffers other than 32-bit, primitives other than the
-// axis-aligned textured rectangle, blend factors other than SRCALPHA/INVSRCALPHA.
-#include "screen/memory/memory_device.h"
-
+// Binds the graphics-device seam to surfaces in memory: a back buffer that keeps
+// its content, presentation into a picture tests read, scripted results. Not
+// provided: 16-bit back buffers, shapes other than the axis-aligned textured
+// rectangle, blend factors other than SRCALPHA/INVSRCALPHA.
 #include <algorithm>
 #include <cstring>
 #include <deque>

@@ -1,9 +1,8 @@
-// Binds the graphics-device seam to an SDL renderer on the screen's SDL window:
-// the back buffer is a render-target texture, a managed texture a streaming
-// texture with a system-memory copy, SDL's reset events the lost-device answers.
-// Not provided: more than one device at a time, primitives other than the
-// axis-aligned textured rectangle, blend factors other than SRCALPHA/INVSRCALPHA,
-// back buffers other than 32-bit, and a child window placed off the window's origin.
+// Binds the graphics-device seam to an SDL renderer on the screen's window: a
+// render-target texture is the back buffer, a streaming texture with a copy in
+// memory a managed texture, SDL's reset events the lost-device answers.
+// Not provided: a second device, shapes other than the axis-aligned textured
+// rectangle, other blend factors, and a child window off its window's origin.
 #include <SDL.h>
 
 #include <algorithm>
