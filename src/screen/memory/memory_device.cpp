@@ -2,6 +2,8 @@
 // its content, presentation into a picture tests read, scripted results. Not
 // provided: 16-bit back buffers, shapes other than the axis-aligned textured
 // rectangle, blend factors other than SRCALPHA/INVSRCALPHA.
+#include "screen/memory/memory_device.h"
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
