@@ -21,7 +21,7 @@ struct TemporaryNames {
 TemporaryNames names;
 
 std::string Reason(const std::string& path, const char* why) {
-  return "cannot write '" + path + "': " + why;
+  return "cannot write " + QuotedText(path) + ": " + why;
 }
 
 std::string FolderOf(const std::string& path) {

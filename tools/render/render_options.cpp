@@ -44,13 +44,6 @@ bool EndsWithNoCase(std::string_view text, std::string_view ending) {
   return true;
 }
 
-std::string Quoted(std::string_view text) {
-  std::string quoted(1, '\'');
-  quoted.append(text);
-  quoted.push_back('\'');
-  return quoted;
-}
-
 bool Fail(std::string* error, std::string message) {
   *error = std::move(message);
   return false;
@@ -67,31 +60,31 @@ bool ApplyValue(std::string_view name, std::string_view value, RenderOptions* o,
   if (name == "--size") {
     if (!ParseSize(value, &o->width, &o->height)) {
       return Fail(error,
-                  "--size: expected WIDTHxHEIGHT, each from 1 to 16384, not " + Quoted(value));
+                  "--size: expected WIDTHxHEIGHT, each from 1 to 16384, not " + QuotedText(value));
     }
   } else if (name == "--seed") {
     if (!ParseDecimal(value, UINT32_MAX, &number)) {
       return Fail(error,
-                  "--seed: expected a whole number from 0 to 4294967295, not " + Quoted(value));
+                  "--seed: expected a whole number from 0 to 4294967295, not " + QuotedText(value));
     }
     o->seeded = true;
     o->seed = static_cast<uint32_t>(number);
   } else if (name == "--frames") {
     if (!ParseDecimal(value, kLargestCount, &number)) {
-      return Fail(error,
-                  "--frames: expected a whole number from 0 to 2147483647, not " + Quoted(value));
+      return Fail(error, "--frames: expected a whole number from 0 to 2147483647, not " +
+                             QuotedText(value));
     }
     o->frames = static_cast<int64_t>(number);
   } else if (name == "--every") {
     if (!ParseDecimal(value, kLargestCount, &number) || number < 1) {
-      return Fail(error,
-                  "--every: expected a whole number from 1 to 2147483647, not " + Quoted(value));
+      return Fail(
+          error, "--every: expected a whole number from 1 to 2147483647, not " + QuotedText(value));
     }
     o->every = static_cast<int32_t>(number);
   } else if (name == "--screen" || name == "--sprite") {
     if (PictureFormatOf(std::string(value)) == PictureFormat::Unknown) {
       return Fail(error, std::string(name) + ": the file name must end in .png or .ppm, not " +
-                             Quoted(value));
+                             QuotedText(value));
     }
     (name == "--screen" ? o->screenFile : o->spriteFile) = value;
   } else {  // --frames-dir
@@ -124,9 +117,9 @@ bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
       std::string_view name = argument.substr(0, equals);
       if (!TakesValue(name)) {
         if (argument.substr(0, 1) == "-") {
-          return Fail(error, "unknown option " + Quoted(argument) + " (see --help)");
+          return Fail(error, "unknown option " + QuotedText(argument) + " (see --help)");
         }
-        return Fail(error, "unexpected argument " + Quoted(argument) +
+        return Fail(error, "unexpected argument " + QuotedText(argument) +
                                "; the saver's parameters go after '--'");
       }
       std::string_view value;
@@ -150,6 +143,23 @@ PictureFormat PictureFormatOf(const std::string& path) {
   if (EndsWithNoCase(path, ".png")) return PictureFormat::Png;
   if (EndsWithNoCase(path, ".ppm")) return PictureFormat::Ppm;
   return PictureFormat::Unknown;
+}
+
+std::string QuotedText(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string quoted(1, '\'');
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      quoted += "\\x";
+      quoted.push_back(kHex[byte >> 4]);
+      quoted.push_back(kHex[byte & 0xF]);
+    } else {
+      quoted.push_back(c);
+    }
+  }
+  quoted.push_back('\'');
+  return quoted;
 }
 
 std::string RenderUsage() {

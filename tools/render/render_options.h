@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr int32_t kLargestDisplaySide = 16384;
@@ -34,3 +35,7 @@ bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
 PictureFormat PictureFormatOf(const std::string& path);
 
 std::string RenderUsage();
+
+// A user's text in single quotes for a one-line message: control characters
+// are written as \xNN, so that a newline in an argument cannot break the line.
+std::string QuotedText(std::string_view text);

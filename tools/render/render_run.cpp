@@ -70,8 +70,8 @@ bool MakeFramesFolder(const std::string& folder, std::string* error) {
   if (fault == EEXIST && stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
     return true;
   }
-  *error = "cannot make the folder '" + folder +
-           "': " + std::strerror(fault == EEXIST ? ENOTDIR : fault);
+  *error = "cannot make the folder " + QuotedText(folder) + ": " +
+           std::strerror(fault == EEXIST ? ENOTDIR : fault);
   return false;
 }
 
