@@ -1,0 +1,168 @@
+// The saver's frame loop over the headless bindings: speed keys, Escape, and
+// what each frame draws, shows and pauses for.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "keyboard/keyboard.h"
+#include "keyboard/memory/scripted_keyboard.h"
+#include "runtime/heap.h"
+#include "saver/memory/virtual_clock.h"
+#include "saver/saver.h"
+#include "saver/settings.h"
+#include "saver_pictures.h"
+#include "screen/memory/memory_device.h"
+#include "screen/screen.h"
+#include "window/memory/memory_host.h"
+#include "window/window.h"
+
+namespace {
+constexpr uint8_t kHeld = 0x80;
+
+enum Keys : uint8_t { kNone = 0, kMinus = 1, kPlus = 2, kEscape = 4 };
+
+void ScriptKeys(uint8_t keys) {
+  uint8_t state[256] = {};
+  if (keys & kMinus) state[DIK_SUBTRACT_CODE] = kHeld;
+  if (keys & kPlus) state[DIK_ADD_CODE] = kHeld;
+  if (keys & kEscape) state[DIK_ESCAPE_CODE] = kHeld;
+  ScriptKeyboardSnapshot(state);
+}
+
+class SaverLoop : public testing::Test {
+ protected:
+  void SetUp() override {
+    InstallHeadlessBindings(64, 48, 0);
+    CreateRuntimeHeap();
+    InitWindowLibrary();
+    FrameDelay = 5;
+    RadiusStep = 2;
+    SetUpSaver(&session);
+  }
+  void TearDown() override {
+    TearDownSaver(&session);
+    CloseKeyboardInput();
+    EndScreenSystem();
+    EndWindowLibrary();
+    DestroyRuntimeHeap();
+  }
+  // Runs one frame whose keyboard sample holds these keys; false once Escape ended it.
+  bool Frame(uint8_t keys) {
+    ScriptKeys(keys);
+    return RunSaverFrame(&session);
+  }
+  // A press and release of a key over two frames; the delay after the release.
+  int8_t Press(uint8_t key) {
+    Frame(key);
+    Frame(kNone);
+    return FrameDelay;
+  }
+
+  SaverSession session;
+};
+
+TEST_F(SaverLoop, SlowerKeyCountsUpToThirtyThenJumpsToSixty) {
+  std::vector<int8_t> seen;
+  for (int k = 0; k < 27; ++k) seen.push_back(Press(kMinus));
+  std::vector<int8_t> expected;
+  for (int8_t d = 6; d <= 30; ++d) expected.push_back(d);
+  expected.push_back(60);
+  expected.push_back(60);
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(SaverLoop, FasterKeyCountsDownToZeroAndStays) {
+  FrameDelay = 60;
+  std::vector<int8_t> seen;
+  for (int k = 0; k < 62; ++k) seen.push_back(Press(kPlus));
+  std::vector<int8_t> expected;
+  for (int d = 59; d >= 0; --d) expected.push_back(static_cast<int8_t>(d));
+  expected.push_back(0);
+  expected.push_back(0);
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(SaverLoop, SlowerKeyFromAnyDelayFromThirtyUpGivesSixty) {
+  for (int8_t start : {int8_t{30}, int8_t{45}, int8_t{59}, int8_t{127}}) {
+    FrameDelay = start;
+    EXPECT_EQ(Press(kMinus), 60) << "from " << int{start};
+  }
+}
+
+TEST_F(SaverLoop, BothKeysLetGoTogetherCountOnConsecutiveFrames) {
+  Frame(kMinus | kPlus);
+  Frame(kNone);
+  EXPECT_EQ(FrameDelay, 6);  // the minus on the frame of the release
+  Frame(kNone);
+  EXPECT_EQ(FrameDelay, 5);  // the plus one frame later
+}
+
+TEST_F(SaverLoop, EscapeWithAReleasedSpeedKeyLeavesTheDelayAlone) {
+  Frame(kMinus);
+  EXPECT_FALSE(Frame(kEscape));
+  EXPECT_EQ(FrameDelay, 5);
+  EXPECT_TRUE(session.leave);
+}
+
+TEST_F(SaverLoop, EscapeHeldFromTheStartStillDrawsShowsAndPausesOneFrame) {
+  const int32_t presents = MemoryPresentCount();
+  const uint64_t paused = VirtualPausedMilliseconds();
+  EXPECT_FALSE(Frame(kEscape));
+  // The first frame's own flip; the window's first paint may present once more.
+  EXPECT_GE(MemoryPresentCount() - presents, 1);
+  int32_t width = 0, height = 0, pitch = 0;
+  const uint8_t* shown = MemoryPresentedPicture(&width, &height, &pitch);
+  ASSERT_NE(shown, nullptr);
+  bool ringShown = false;
+  for (int32_t y = 0; y < height && !ringShown; ++y) {
+    for (int32_t x = 0; x < width * 4 && !ringShown; ++x) {
+      if (x % 4 != 3 && shown[y * pitch + x] != 0) ringShown = true;
+    }
+  }
+  EXPECT_TRUE(ringShown);
+  EXPECT_EQ(VirtualPausedMilliseconds() - paused, 5u);
+  EXPECT_EQ(ScriptedKeyboardReads(), 1);
+}
+
+TEST_F(SaverLoop, ASequenceLastsRingCountFramesThenDrawsANewCentre) {
+  ASSERT_EQ(RingCount, 40);  // half the diagonal of 64 x 48
+  SeedRandom(99);
+  // The draws of a sequence, in their order: x, y, x2's offset, then blue,
+  // green, red of each colour.
+  auto expectedSequence = [] {
+    int32_t x = RandomUpTo(64), y = RandomUpTo(48), x2 = x + RandomUpTo(2);
+    int32_t b1 = RandomUpTo(255), g1 = RandomUpTo(255), r1 = RandomUpTo(255);
+    int32_t b2 = RandomUpTo(255), g2 = RandomUpTo(255), r2 = RandomUpTo(255);
+    return std::vector<uint32_t>{static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                                 static_cast<uint32_t>(x2), MakeRgb(r1, g1, b1),
+                                 MakeRgb(r2, g2, b2)};
+  };
+  std::vector<uint32_t> first = expectedSequence();
+  std::vector<uint32_t> second = expectedSequence();
+  auto current = [this] {
+    return std::vector<uint32_t>{static_cast<uint32_t>(session.x), static_cast<uint32_t>(session.y),
+                                 static_cast<uint32_t>(session.x2), session.c1, session.c2};
+  };
+  SeedRandom(99);
+  for (int32_t i = 1; i <= 40; ++i) {
+    Frame(kNone);
+    ASSERT_EQ(current(), first) << "frame " << i;
+  }
+  Frame(kNone);
+  EXPECT_EQ(current(), second);
+  EXPECT_EQ(session.frame, 1);
+}
+
+TEST_F(SaverLoop, CentresMayLieJustOutsideTheSprite) {
+  // Every centre stays within the display plus the shrinking ring's two pixels.
+  SeedRandom(5);
+  for (int k = 0; k < 400; ++k) {
+    Frame(kNone);
+    EXPECT_GE(session.x, 0);
+    EXPECT_LE(session.x, 64);
+    EXPECT_LE(session.y, 48);
+    EXPECT_GE(session.x2, session.x);
+    EXPECT_LE(session.x2, session.x + 2);
+  }
+}
+}  // namespace
