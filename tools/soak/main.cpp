@@ -1,0 +1,110 @@
+// vennark-soak: the whole saver on the headless bindings for many frames, to
+// show that a long run keeps its memory flat. Prints the resident set size at
+// the first frame, at every tenth of the run and at the end; the leak check of
+// a sanitizer build then runs at exit.
+// Usage: vennark-soak [FRAMES [WIDTH HEIGHT]]   (default 100000 frames, 640 x 480)
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "keyboard/keyboard.h"
+#include "keyboard/memory/escape_from_sample.h"
+#include "keyboard/memory/scripted_keyboard.h"
+#include "runtime/heap.h"
+#include "saver/command_line.h"
+#include "saver/memory/virtual_clock.h"
+#include "saver/saver.h"
+#include "saver/system_services.h"
+#include "screen/memory/memory_device.h"
+#include "screen/screen.h"
+#include "window/memory/memory_host.h"
+#include "window/window.h"
+
+namespace {
+// Resident set size in kB from /proc/self/status, or -1 when it cannot be read.
+long ResidentKilobytes() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long kilobytes = -1;
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::strncmp(line, "VmRSS:", 6) == 0) kilobytes = std::strtol(line + 6, nullptr, 10);
+  }
+  std::fclose(status);
+  return kilobytes;
+}
+
+bool ReadCount(const char* text, long long smallest, long long largest, long long* value) {
+  char* end = nullptr;
+  long long read = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0' || read < smallest || read > largest) return false;
+  *value = read;
+  return true;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  long long frames = 100000, width = 640, height = 480;
+  if (argc > 4 || argc == 3 || (argc >= 2 && !ReadCount(argv[1], 1, 1000000000, &frames)) ||
+      (argc == 4 &&
+       (!ReadCount(argv[2], 1, 16384, &width) || !ReadCount(argv[3], 1, 16384, &height)))) {
+    std::fprintf(stderr, "usage: vennark-soak [FRAMES [WIDTH HEIGHT]]\n");
+    return 2;
+  }
+
+  InstallHostWindowSystem(MemoryHostWindows());
+  ResetMemoryHostWindows();
+  SetMemoryDisplaySize(static_cast<int32_t>(width), static_cast<int32_t>(height));
+  InstallGraphicsDevice(MemoryGraphicsDevice());
+  ResetMemoryDevice();
+  SetMemoryDisplayMode(static_cast<int32_t>(width), static_cast<int32_t>(height), D3DFMT_X8R8G8B8);
+  ResetScriptedKeyboard();
+  InstallKeyboardSource(ScriptedKeyboardWithEscapeFrom(frames));
+  InstallSaverClock(VirtualClock());
+  UseRealPauses(false);
+
+  // The program's own start and end steps, around a saver watched frame by frame.
+  CreateRuntimeHeap();
+  InitSystemLibraries();
+  InitWindowLibrary();
+  SetProgramParameters({});
+  ReadSettingsFromParameters();
+  SaverSession session;
+  SetUpSaver(&session);
+
+  long long ran = 0;
+  long firstKilobytes = -1, largestKilobytes = 0;
+  const long long tenth = frames >= 10 ? frames / 10 : 1;
+  std::printf("soak: %lld frames at %lld x %lld\n", frames, width, height);
+  bool going = true;
+  while (going && ran < frames) {
+    going = RunSaverFrame(&session);
+    ++ran;
+    const long kilobytes = ResidentKilobytes();
+    if (kilobytes > largestKilobytes) largestKilobytes = kilobytes;
+    if (ran == 1) {
+      firstKilobytes = kilobytes;
+      std::printf("soak: frame %lld: resident %ld kB\n", ran, kilobytes);
+    } else if (ran % tenth == 0) {
+      std::printf("soak: frame %lld: resident %ld kB\n", ran, kilobytes);
+    }
+    std::fflush(stdout);
+  }
+  const int32_t presents = MemoryPresentCount();
+  TearDownSaver(&session);
+  CloseKeyboardInput();
+  EndScreenSystem();
+  EndWindowLibrary();
+  EndSystemLibraries();
+  ClearProgramParameters();
+  DestroyRuntimeHeap();
+  ResetMemoryHostWindows();
+
+  const long endKilobytes = ResidentKilobytes();
+  std::printf(
+      "soak: %lld frames run, %d presented, left on Escape: %s\n"
+      "soak: resident at frame 1 %ld kB, largest %ld kB, after the end %ld kB\n",
+      ran, presents, session.leave ? "yes" : "no", firstKilobytes, largestKilobytes, endKilobytes);
+  // The run must have gone its full length and left through Escape on its last frame.
+  return ran == frames && session.leave ? 0 : 1;
+}
