@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The Linux saver as a user meets it, on a virtual X display: the window covers
+# the display with the pointer hidden, rings in several colours appear on black,
+# a close request leaves it running, a held Escape ends it with exit code 0, and
+# every form of "delay=" is accepted. VENNARK_DISPLAY (or DISPLAY) names the
+# display; VENNARK_LINUX_BIN the folder of the programs (default build/linux/bin).
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
+saver=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark
+tools="python3 $root/tests/e2e/x11_tools.py"
+work=$(mktemp -d)
+failures=0
+pid=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; xdotool keyup Escape 2>/dev/null; rm -rf "$work"' EXIT
+
+fail() { echo "saver_linux: $*" >&2; failures=$((failures + 1)); }
+[ -n "$DISPLAY" ] || { echo "saver_linux: no X display" >&2; exit 1; }
+[ -x "$saver" ] || { echo "saver_linux: no program at $saver" >&2; exit 1; }
+
+read -r display_width display_height < <(xdpyinfo | awk '/dimensions:/ { split($2, s, "x"); print s[1], s[2] }')
+
+# start ARGS...: starts the saver and waits for its window; sets pid and window.
+start() {
+  "$saver" "$@" >"$work/out" 2>&1 &
+  pid=$!
+  window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+    [ -n "$window" ] && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "no window appeared for: $*"
+  return 1
+}
+
+# escape_ends: holds Escape and expects the program to end with 0 within 2 s
+# (the saver leaves within a frame; the rest is slack for a loaded machine).
+escape_ends() {
+  local started=$(date +%s%N) status
+  xdotool keydown Escape
+  for _ in $(seq 40); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  xdotool keyup Escape
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "still running 2 s after Escape was held ($*)"
+    kill "$pid"
+    wait "$pid" 2>/dev/null
+  else
+    wait "$pid"
+    status=$?
+    [ "$status" -eq 0 ] || fail "exit code $status after Escape ($*)"
+    echo "saver_linux: ended $(( ($(date +%s%N) - started) / 1000000 )) ms after Escape ($*)"
+  fi
+  pid=""
+}
+
+# The full visit, with the default delay.
+if start; then
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  [ "$X,$Y,$WIDTH,$HEIGHT" = "0,0,$display_width,$display_height" ] ||
+    fail "window at $X,$Y size ${WIDTH}x$HEIGHT, display ${display_width}x$display_height"
+  xdotool mousemove 100 100
+  sleep 1
+  [ "$($tools cursor)" = hidden ] || fail "the pointer is visible over the saver"
+  xwd -root -silent | convert xwd:- "$work/screen.ppm"
+  read -r colours lit < <($tools colours "$work/screen.ppm")
+  total=$((display_width * display_height))
+  [ "$colours" -ge 2 ] || fail "only $colours colours after a second"
+  [ "$lit" -gt 0 ] && [ "$lit" -lt $((total * 9 / 10)) ] ||
+    fail "$lit of $total pixels lit: not rings on black"
+  [ -n "${VENNARK_SCREENSHOT:-}" ] && convert "$work/screen.ppm" "$VENNARK_SCREENSHOT"
+  $tools close "$window"
+  sleep 0.5
+  kill -0 "$pid" 2>/dev/null || fail "a close request ended the saver"
+  escape_ends "after a close request"
+fi
+
+# Every form of the delay parameter starts the saver and lets Escape end it.
+while IFS= read -r args; do
+  eval "set -- $args"
+  start "$@" && sleep 0.3 && escape_ends "$args"
+done <<'FORMS'
+-delay=20
+-delay= 20
+"-delay= 20"
+DELAY=7
+delay = 7
+'-delay=$1F'
+-delay=%101
+-delay=12.9
+-delay=300
+-delay=-3
+-delay=abc
+-delay=
+"" -delay=20
+/s
+/p 1234
+FORMS
+
+[ "$failures" -eq 0 ] && echo "saver_linux: all checks passed"
+[ "$failures" -eq 0 ]

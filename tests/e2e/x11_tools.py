@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Small X11 helpers for the end-to-end tests, with nothing beyond python3.
+
+  x11_tools.py close WINDOW_ID     asks a window to close, as a window manager
+                                   does (WM_PROTOCOLS / WM_DELETE_WINDOW)
+  x11_tools.py cursor              prints "visible" or "hidden": whether the
+                                   pointer's current image has any opaque pixel
+  x11_tools.py colours PICTURE.ppm prints how many distinct non-black colours
+                                   a binary PPM picture holds, and how many
+                                   pixels are not black
+"""
+import ctypes
+import ctypes.util
+import sys
+
+
+def close_window(window_id):
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        sys.exit("x11_tools: cannot open the display")
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                    ("pad", ctypes.c_long * 12)]
+
+    protocols = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    delete = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    event = ClientMessage()
+    event.type = 33  # ClientMessage
+    event.window = window_id
+    event.message_type = protocols
+    event.format = 32
+    event.data[0] = delete
+    event.data[1] = 0  # CurrentTime
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.c_void_p]
+    x11.XSendEvent(display, window_id, 0, 0, ctypes.byref(event))
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XFlush(display)
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay(display)
+
+
+def cursor_state():
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    xfixes = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xfixes") or "libXfixes.so.3")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        sys.exit("x11_tools: cannot open the display")
+
+    class CursorImage(ctypes.Structure):
+        _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                    ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
+                    ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                    ("cursor_serial", ctypes.c_ulong),
+                    ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                    ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    image = xfixes.XFixesGetCursorImage(display)
+    if not image:
+        sys.exit("x11_tools: no cursor image")
+    c = image.contents
+    opaque = any((c.pixels[i] >> 24) & 0xFF for i in range(c.width * c.height))
+    print("visible" if opaque else "hidden")
+
+
+def count_colours(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos)
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    pos += 1
+    if fields[0] != b"P6" or fields[3] != b"255":
+        sys.exit("x11_tools: not a binary PPM with maxval 255")
+    pixels = data[pos:]
+    colours = set()
+    lit = 0
+    for i in range(0, len(pixels) - 2, 3):
+        rgb = pixels[i:i + 3]
+        if rgb != b"\0\0\0":
+            lit += 1
+            colours.add(rgb)
+    print(len(colours), lit)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "close":
+        close_window(int(sys.argv[2], 0))
+    elif len(sys.argv) == 2 and sys.argv[1] == "cursor":
+        cursor_state()
+    elif len(sys.argv) == 3 and sys.argv[1] == "colours":
+        count_colours(sys.argv[2])
+    else:
+        sys.exit(__doc__)
