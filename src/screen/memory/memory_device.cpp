@@ -326,7 +326,7 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
 
 MemoryGraphicsDeviceBinding binding;
 
-const uint8_t* PictureOf(const std::vector<uint8_t>& pixels, int32_t* width, int32_t* height,
+const uint8_t* PictureOf(const MemoryPixels& pixels, int32_t* width, int32_t* height,
                          int32_t* pitch) {
   if (!state.device) return nullptr;
   const MemorySurface& b = state.device->backBuffer;

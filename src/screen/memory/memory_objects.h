@@ -2,13 +2,32 @@
 // textured quad into the back buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "screen/device.h"
 
 struct MemoryTexture;
 struct MemoryScreenDevice;
+
+// Pixels start on a cache line, so that the blend's chunks are cache lines and its
+// loads and stores never straddle two.
+template <typename T>
+struct CacheLineAllocator {
+  using value_type = T;
+  static constexpr std::align_val_t kAlignment{64};
+  CacheLineAllocator() = default;
+  template <typename U>
+  CacheLineAllocator(const CacheLineAllocator<U>&) {}
+  T* allocate(size_t count) {
+    return static_cast<T*>(::operator new(count * sizeof(T), kAlignment));
+  }
+  void deallocate(T* pointer, size_t) { ::operator delete(pointer, kAlignment); }
+  bool operator==(const CacheLineAllocator&) const = default;
+};
+using MemoryPixels = std::vector<uint8_t, CacheLineAllocator<uint8_t>>;
 
 // A surface of 4-byte pixels. One inside a texture or a device counts its
 // references on its container, as Direct3D surfaces do.
@@ -18,7 +37,7 @@ struct MemorySurface {
   MemoryScreenDevice* device;
   int32_t width, height, pitch;
   D3DFORMAT format;
-  std::vector<uint8_t> pixels;
+  MemoryPixels pixels;
   bool locked;
   bool contextOut;  // a GDI device context has been handed out
 };
@@ -39,7 +58,7 @@ struct MemoryStages {
 struct MemoryScreenDevice {
   int32_t references;
   MemorySurface backBuffer;
-  std::vector<uint8_t> presented;
+  MemoryPixels presented;
   int32_t presentCount;
   MemoryStages stages;
   MemoryTexture* texture;

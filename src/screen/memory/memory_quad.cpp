@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "screen/memory/memory_blend.h"
 #include "screen/memory/memory_objects.h"
 
 namespace {
@@ -13,8 +14,6 @@ struct QuadVertex {
   uint32_t diffuse;
   float u, v;
 };
-
-constexpr uint32_t kFullAlpha = 255u * 255u;
 
 struct Span {  // pixels [begin, end) of the target, on both axes
   int32_t x0, x1, y0, y1;
@@ -53,53 +52,15 @@ int32_t AlphaFactor(const MemoryStages& s, uint32_t diffuse) {
   return -1;
 }
 
-bool RowIsOpaque(const uint8_t* texels, int32_t count) {
-  uint8_t all = 0xFF;
-  for (int32_t x = 0; x < count; ++x) all &= texels[x * 4 + 3];
-  return all == 0xFF;
-}
-
-// Every byte moves i/255 of the way to the texel's: one rounding, exact. Kept out of
-// line: inlined into its caller, GCC leaves the loop unvectorized (5 times slower).
-__attribute__((noinline)) void BlendOpaqueRow(uint8_t* __restrict target,
-                                              const uint8_t* __restrict texels, int32_t bytes,
-                                              uint32_t intensity) {
-  const uint16_t keep = static_cast<uint16_t>(255 - intensity);
-  const uint16_t take = static_cast<uint16_t>(intensity);
-  for (int32_t k = 0; k < bytes; ++k) {
-    uint16_t t = static_cast<uint16_t>(texels[k] * take + target[k] * keep + 128);
-    target[k] = static_cast<uint8_t>((t + (t >> 8)) >> 8);
-  }
-}
-
-uint8_t BlendExact(uint32_t source, uint32_t destination, uint32_t alpha) {
-  return static_cast<uint8_t>(
-      (source * alpha + destination * (kFullAlpha - alpha) + kFullAlpha / 2) / kFullAlpha);
-}
-
-void BlendRowExact(uint8_t* target, const uint8_t* texels, int32_t count, uint32_t intensity) {
-  for (int32_t x = 0; x < count; ++x, target += 4, texels += 4) {
-    uint32_t alpha = texels[3] * intensity;
-    if (alpha == 0) continue;
-    for (int32_t c = 0; c < 3; ++c) target[c] = BlendExact(texels[c], target[c], alpha);
-  }
-}
-
 // Texel (i, j) on pixel (offsetX + i, offsetY + j), the texture's colour at the given factor.
 void DrawWholeTexture(MemorySurface* target, const MemorySurface& texture, const Span& span,
                       int32_t offsetX, int32_t offsetY, uint32_t intensity) {
-  if (intensity == 0) return;
-  const int32_t count = span.x1 - span.x0;
   for (int32_t y = span.y0; y < span.y1; ++y) {
     uint8_t* row = target->pixels.data() + static_cast<size_t>(y) * target->pitch + span.x0 * 4;
     const uint8_t* texels = texture.pixels.data() +
                             static_cast<size_t>(y - offsetY) * texture.pitch +
                             static_cast<size_t>(span.x0 - offsetX) * 4;
-    if (RowIsOpaque(texels, count)) {
-      BlendOpaqueRow(row, texels, count * 4, intensity);
-    } else {
-      BlendRowExact(row, texels, count, intensity);
-    }
+    BlendTexels(row, texels, span.x1 - span.x0, intensity, nullptr, nullptr);
   }
 }
 
@@ -139,7 +100,7 @@ void DrawSampled(MemorySurface* target, const MemorySurface& texture, const Memo
         int32_t shift = 8 * c;
         uint32_t colour = Combine(s.colourOp, Argument(s.colourArg1, texel, diffuse, shift),
                                   Argument(s.colourArg2, texel, diffuse, shift));
-        pixel[c] = blend ? BlendExact(colour, pixel[c], alpha) : static_cast<uint8_t>(colour);
+        pixel[c] = blend ? BlendByte(colour, pixel[c], alpha) : static_cast<uint8_t>(colour);
       }
       if (!blend) pixel[3] = static_cast<uint8_t>((alpha + 127) / 255);
     }

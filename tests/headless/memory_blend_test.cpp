@@ -1,0 +1,111 @@
+// The headless device's blend against its definition, S × a + D × (1 − a)
+// rounded to nearest with a = texel alpha × intensity / 255²: every pair of bytes
+// at every intensity, translucent texels, and the chunks it keeps.
+#include "screen/memory/memory_blend.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+constexpr int32_t kChunkPixels = static_cast<int32_t>(kBlendChunkBytes / 4);
+
+uint8_t Expected(uint32_t source, uint32_t destination, uint32_t alpha) {
+  const uint32_t full = 255 * 255;
+  return static_cast<uint8_t>((source * alpha + destination * (full - alpha) + full / 2) / full);
+}
+
+struct Pair {
+  uint8_t source, destination;
+};
+
+// Every pair, nearest first: pairs a blend leaves alone fill whole chunks together,
+// and the first pairs it moves fill the chunks after them.
+std::vector<Pair> PairsByDistance() {
+  std::vector<Pair> pairs;
+  for (int32_t s = 0; s < 256; ++s) {
+    for (int32_t d = 0; d < 256; ++d)
+      pairs.push_back({static_cast<uint8_t>(s), static_cast<uint8_t>(d)});
+  }
+  std::stable_sort(pairs.begin(), pairs.end(), [](Pair a, Pair b) {
+    return std::abs(a.source - a.destination) < std::abs(b.source - b.destination);
+  });
+  return pairs;
+}
+
+TEST(MemoryBlendTest, OpaqueTexelsBlendEveryPairOfBytesAtEveryIntensityAsDefined) {
+  const std::vector<Pair> pairs = PairsByDistance();
+  const size_t pixels = (pairs.size() + 2) / 3;
+  // Colour bytes carry the pairs; the fourth bytes are opaque texels over 255.
+  std::vector<uint8_t> texels(pixels * 4, 255), start(pixels * 4, 255);
+  for (size_t k = 0; k < pairs.size(); ++k) {
+    const size_t at = k / 3 * 4 + k % 3;
+    texels[at] = pairs[k].source;
+    start[at] = pairs[k].destination;
+  }
+  std::vector<uint8_t> target(start.size());
+  for (uint32_t intensity = 0; intensity < 256; ++intensity) {
+    target = start;
+    BlendTexels(target.data(), texels.data(), static_cast<int32_t>(pixels), intensity, nullptr,
+                nullptr);
+    for (size_t k = 0; k < target.size(); ++k) {
+      ASSERT_EQ(target[k], Expected(texels[k], start[k], 255 * intensity))
+          << "intensity " << intensity << " S " << int(texels[k]) << " D " << int(start[k]);
+    }
+  }
+}
+
+TEST(MemoryBlendTest, TranslucentTexelsAmongOpaqueOnesBlendByTheirOwnAlpha) {
+  // Runs of every length up to three chunks, so that whole and partial chunks and
+  // chunks with one translucent texel all occur, each from a different start.
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<uint8_t>(seed >> 24);
+  };
+  for (int32_t count = 1; count <= 3 * kChunkPixels; ++count) {
+    for (uint32_t intensity : {1u, 30u, 128u, 255u}) {
+      std::vector<uint8_t> texels(count * 4 + 4), start(count * 4 + 4);
+      for (uint8_t& b : texels) b = next();
+      for (uint8_t& b : start) b = next();
+      for (int32_t x = 0; x < count; ++x) {
+        if (next() % 4 != 0) texels[x * 4 + 3] = 255;  // most texels opaque
+      }
+      std::vector<uint8_t> target = start;
+      BlendTexels(target.data(), texels.data(), count, intensity, nullptr, nullptr);
+      for (int32_t k = 0; k < count * 4; ++k) {
+        ASSERT_EQ(target[k], Expected(texels[k], start[k], texels[k | 3] * intensity))
+            << "count " << count << " intensity " << intensity << " byte " << k;
+      }
+      EXPECT_EQ(target[count * 4], start[count * 4]) << "nothing written past the run";
+    }
+  }
+}
+
+TEST(MemoryBlendTest, KeepsTheOldPixelsOfEachChunkOnlyBeforeItsFirstChange) {
+  constexpr int32_t kCount = 4 * kChunkPixels + 5;  // four whole chunks and a part
+  constexpr size_t kChunk = kBlendChunkBytes;
+  std::vector<uint8_t> texels(kCount * 4, 255), target(kCount * 4, 255);
+  // 0: opaque texels as the target, nothing moves. 1: the same with a translucent
+  // texel. 2: one byte moves. 3: every byte moves, but it is marked kept already.
+  // 4 (the part): every byte moves.
+  texels[kChunk + 3] = target[kChunk + 3] = 100;
+  texels[2 * kChunk + 5] = 0;
+  std::fill(texels.begin() + 3 * kChunk, texels.end(), 0);
+  for (int32_t x = 3 * kChunkPixels; x < kCount; ++x) texels[x * 4 + 3] = 255;
+  std::vector<uint8_t> keep(kCount * 4, 7), kept{0, 0, 0, 1, 0};
+  BlendTexels(target.data(), texels.data(), kCount, 128, keep.data(), kept.data());
+
+  EXPECT_EQ(kept, (std::vector<uint8_t>{0, 0, 1, 1, 1}));
+  const uint8_t keptByte[] = {7, 7, 255, 7, 255};
+  for (size_t k = 0; k < keep.size(); ++k) {
+    ASSERT_EQ(keep[k], keptByte[k / kChunk]) << "byte " << k;
+  }
+  EXPECT_EQ(target[2 * kChunk + 5], 127);
+  EXPECT_EQ(target[3 * kChunk], 127);
+  EXPECT_EQ(target[4 * kChunk], 127);
+}
+}  // namespace
