@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 
+#include "screen/memory/memory_blend.h"
 #include "screen/memory/memory_objects.h"
 
 namespace {
@@ -78,6 +79,11 @@ MemoryTexture* AsTexture(Direct3DTexture* texture) {
   return reinterpret_cast<MemoryTexture*>(texture);
 }
 
+// Before the back buffer's pixels are written or handed out other than to the blend.
+void KeepPresentedOf(MemorySurface* surface) {
+  if (surface->device) KeepAllPresented(&surface->device->presented, *surface);
+}
+
 void ReleaseTextureObject(MemoryTexture* texture) {
   if (--texture->references == 0) delete texture;
 }
@@ -126,7 +132,9 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
     made->backBuffer.device = made;
     ShapeSurface(&made->backBuffer, static_cast<int32_t>(p->BackBufferWidth),
                  static_cast<int32_t>(p->BackBufferHeight), p->BackBufferFormat);
-    made->presented.assign(made->backBuffer.pixels.size(), 0);
+    const size_t bytes = made->backBuffer.pixels.size();
+    made->presented.pixels.assign(bytes, 0);
+    made->presented.kept.assign((bytes + kBlendChunkBytes - 1) / kBlendChunkBytes, 0);
     DefaultStages(&made->stages);
     state.device = made;
     *device = reinterpret_cast<Direct3DDevice*>(made);
@@ -140,25 +148,36 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
   HRESULT Reset(Direct3DDevice* device, D3DPRESENT_PARAMETERS*) override {
     if (HRESULT r = Scripted(MemoryDeviceCall::Reset)) return r;
     MemoryScreenDevice* d = AsDevice(device);
+    KeepPresentedOf(&d->backBuffer);
     std::fill(d->backBuffer.pixels.begin(), d->backBuffer.pixels.end(), 0);
     DefaultStages(&d->stages);
     d->texture = nullptr;
     return D3D_OK;
   }
-  // The source rectangle is copied as it is; the destination only places it.
+  // The source rectangle is shown as it is; the destination only places it. All of
+  // a back buffer nobody holds is shown in place, its chunks kept as the blend
+  // changes them. A part is copied over what is kept: the chunks not kept show the
+  // back buffer's pixels already.
   HRESULT Present(Direct3DDevice* device, const WindowRect* source, const WindowRect*) override {
     if (HRESULT r = Scripted(MemoryDeviceCall::Present)) return r;
     MemoryScreenDevice* d = AsDevice(device);
+    MemoryPresented& p = d->presented;
     const MemorySurface& b = d->backBuffer;
+    ++d->presentCount;
     WindowRect whole{0, 0, b.width, b.height};
     const WindowRect& r = source ? *source : whole;
+    if (r.left <= 0 && r.top <= 0 && r.right >= b.width && r.bottom >= b.height && !b.locked &&
+        !b.contextOut) {
+      std::fill(p.kept.begin(), p.kept.end(), 0);
+      p.shared = true;
+      return D3D_OK;
+    }
     for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, b.height); ++y) {
       int32_t x0 = std::max(r.left, 0), x1 = std::min(r.right, b.width);
       if (x0 >= x1) break;
       size_t offset = static_cast<size_t>(y) * b.pitch + x0 * 4;
-      std::memcpy(&d->presented[offset], &b.pixels[offset], static_cast<size_t>(x1 - x0) * 4);
+      std::memcpy(&p.pixels[offset], &b.pixels[offset], static_cast<size_t>(x1 - x0) * 4);
     }
-    ++d->presentCount;
     return D3D_OK;
   }
   HRESULT GetBackBuffer(Direct3DDevice* device, uint32_t swapChain, uint32_t index,
@@ -176,6 +195,7 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
                 D3DCOLOR colour, float, uint32_t) override {
     if (!(flags & D3DCLEAR_TARGET)) return D3D_OK;
     MemorySurface* b = &AsDevice(device)->backBuffer;
+    KeepPresentedOf(b);
     if (count == 0 || !rects) {
       FillWords(b, colour, 0, 0, b->width, b->height);
       return D3D_OK;
@@ -255,7 +275,7 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
         d->stages.vertexFormat != kQuadFormat) {
       return D3DERR_INVALIDCALL;
     }
-    return DrawMemoryQuad(&d->backBuffer, d->texture->level0, d->stages, vertices)
+    return DrawMemoryQuad(&d->backBuffer, &d->presented, d->texture->level0, d->stages, vertices)
                ? D3D_OK
                : D3DERR_INVALIDCALL;
   }
@@ -278,6 +298,7 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
     if (HRESULT r = Scripted(MemoryDeviceCall::LockRect)) return r;
     MemorySurface* s = AsSurface(surface);
     if (s->locked || s->contextOut) return D3DERR_INVALIDCALL;
+    KeepPresentedOf(s);
     s->locked = true;
     locked->Pitch = s->pitch;
     locked->pBits = s->pixels.data();
@@ -293,6 +314,7 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
     if (HRESULT r = Scripted(MemoryDeviceCall::GetDC)) return r;
     MemorySurface* s = AsSurface(surface);
     if (s->locked || s->contextOut) return D3DERR_INVALIDCALL;
+    KeepPresentedOf(s);
     s->contextOut = true;
     *context = s;
     return D3D_OK;
@@ -337,6 +359,19 @@ const uint8_t* PictureOf(const MemoryPixels& pixels, int32_t* width, int32_t* he
 }
 }  // namespace
 
+void KeepAllPresented(MemoryPresented* presented, const MemorySurface& backBuffer) {
+  if (!presented->shared) return;
+  const size_t bytes = backBuffer.pixels.size();
+  for (size_t chunk = 0; chunk < presented->kept.size(); ++chunk) {
+    const size_t at = chunk * kBlendChunkBytes;
+    if (!presented->kept[chunk]) {
+      std::memcpy(&presented->pixels[at], &backBuffer.pixels[at],
+                  std::min(kBlendChunkBytes, bytes - at));
+    }
+  }
+  presented->shared = false;
+}
+
 GraphicsDevice* MemoryGraphicsDevice() {
   return &binding;
 }
@@ -353,7 +388,8 @@ const uint8_t* MemoryBackBuffer(int32_t* width, int32_t* height, int32_t* pitch)
 
 const uint8_t* MemoryPresentedPicture(int32_t* width, int32_t* height, int32_t* pitch) {
   if (!state.device || state.device->presentCount == 0) return nullptr;
-  return PictureOf(state.device->presented, width, height, pitch);
+  KeepAllPresented(&state.device->presented, state.device->backBuffer);
+  return PictureOf(state.device->presented.pixels, width, height, pitch);
 }
 
 int32_t MemoryPresentCount() {

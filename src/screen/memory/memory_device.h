@@ -11,7 +11,7 @@
 // The device draws only into 32-bit back buffers (X8R8G8B8 or A8R8G8B8).
 void SetMemoryDisplayMode(int32_t width, int32_t height, D3DFORMAT format);
 
-// The open device's back buffer, and the picture its last Present copied out;
+// The open device's back buffer, and the picture its last Present showed;
 // null while there is none. Pixels are 4 bytes: blue, green, red, fourth byte.
 const uint8_t* MemoryBackBuffer(int32_t* width, int32_t* height, int32_t* pitch);
 const uint8_t* MemoryPresentedPicture(int32_t* width, int32_t* height, int32_t* pitch);

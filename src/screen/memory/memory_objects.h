@@ -42,6 +42,16 @@ struct MemorySurface {
   bool contextOut;  // a GDI device context has been handed out
 };
 
+// What the last Present showed, kept without copying the back buffer: chunk k
+// (kBlendChunkBytes long) of the picture is in pixels where kept[k] is set, else
+// it is still in the back buffer, which has not changed there since. While shared,
+// some chunks may be the back buffer's; otherwise pixels holds all of the picture.
+struct MemoryPresented {
+  MemoryPixels pixels;
+  std::vector<uint8_t> kept;
+  bool shared;
+};
+
 struct MemoryTexture {
   int32_t references;
   MemorySurface level0;
@@ -58,7 +68,7 @@ struct MemoryStages {
 struct MemoryScreenDevice {
   int32_t references;
   MemorySurface backBuffer;
-  MemoryPixels presented;
+  MemoryPresented presented;
   int32_t presentCount;
   MemoryStages stages;
   MemoryTexture* texture;
@@ -66,6 +76,11 @@ struct MemoryScreenDevice {
 
 // Draws the textured quad of a triangle strip of four vertices in the vertex
 // format XYZRHW | DIFFUSE | TEX1, laid out as an axis-aligned rectangle (top
-// left, top right, bottom left, bottom right). False for any other shape.
-bool DrawMemoryQuad(MemorySurface* target, const MemorySurface& texture, const MemoryStages& stages,
-                    const void* vertices);
+// left, top right, bottom left, bottom right). False for any other shape. What
+// the target's last Present showed is kept in presented before the target changes.
+bool DrawMemoryQuad(MemorySurface* target, MemoryPresented* presented, const MemorySurface& texture,
+                    const MemoryStages& stages, const void* vertices);
+
+// Copies the chunks of the presented picture still in the back buffer, so that the
+// back buffer may change anywhere.
+void KeepAllPresented(MemoryPresented* presented, const MemorySurface& backBuffer);

@@ -64,6 +64,16 @@ void DrawWholeTexture(MemorySurface* target, const MemorySurface& texture, const
   }
 }
 
+// A texture lying exactly on the target: one run over all its pixels, which keeps
+// only the chunks of the presented picture that it changes.
+void DrawTextureOnTarget(MemorySurface* target, MemoryPresented* presented,
+                         const MemorySurface& texture, uint32_t intensity) {
+  const bool keep = presented->shared;
+  BlendTexels(target->pixels.data(), texture.pixels.data(), target->width * target->height,
+              intensity, keep ? presented->pixels.data() : nullptr,
+              keep ? presented->kept.data() : nullptr);
+}
+
 uint32_t Argument(uint32_t argument, uint32_t texel, uint32_t diffuse, int32_t shift) {
   return Channel(argument == D3DTA_TEXTURE ? texel : diffuse, shift);
 }
@@ -108,8 +118,8 @@ void DrawSampled(MemorySurface* target, const MemorySurface& texture, const Memo
 }
 }  // namespace
 
-bool DrawMemoryQuad(MemorySurface* target, const MemorySurface& texture, const MemoryStages& stages,
-                    const void* vertices) {
+bool DrawMemoryQuad(MemorySurface* target, MemoryPresented* presented, const MemorySurface& texture,
+                    const MemoryStages& stages, const void* vertices) {
   QuadVertex v[4];
   std::memcpy(v, vertices, sizeof v);
   bool rectangle = v[0].y == v[1].y && v[2].y == v[3].y && v[0].x == v[2].x && v[1].x == v[3].x &&
@@ -128,9 +138,16 @@ bool DrawMemoryQuad(MemorySurface* target, const MemorySurface& texture, const M
                   v[2].y - v[0].y == static_cast<float>(texture.height) &&
                   shiftedLeft == std::floor(shiftedLeft) && shiftedTop == std::floor(shiftedTop);
   if (oneToOne && factor >= 0 && StandardBlend(stages) && IsTextureColourOnly(stages, diffuse)) {
-    DrawWholeTexture(target, texture, span, static_cast<int32_t>(shiftedLeft),
-                     static_cast<int32_t>(shiftedTop), static_cast<uint32_t>(factor));
+    const auto left = static_cast<int32_t>(shiftedLeft), top = static_cast<int32_t>(shiftedTop);
+    if (left == 0 && top == 0 && texture.width == target->width &&
+        texture.height == target->height) {
+      DrawTextureOnTarget(target, presented, texture, static_cast<uint32_t>(factor));
+      return true;
+    }
+    KeepAllPresented(presented, *target);
+    DrawWholeTexture(target, texture, span, left, top, static_cast<uint32_t>(factor));
   } else {
+    KeepAllPresented(presented, *target);
     DrawSampled(target, texture, stages, v, span);
   }
   return true;
