@@ -111,9 +111,10 @@ intptr_t HiddenWindowProcedure(WindowHandle window, uint32_t message, uintptr_t 
 }
 
 bool MakeHiddenWindow() {
-  WindowClassSpec spec{kHiddenClassName, CS_DBLCLKS, HiddenWindowProcedure, kBlackStockBrush, true};
-  spec.icon = kProgramIcon;
-  if (!HostWindows().RegisterWindowClass(spec)) return false;
+  WindowClassSpec hiddenClass{kHiddenClassName, CS_DBLCLKS, HiddenWindowProcedure, kBlackStockBrush,
+                              true};
+  hiddenClass.icon = kProgramIcon;
+  if (!HostWindows().RegisterWindowClass(hiddenClass)) return false;
   screen.hiddenWindow =
       HostWindows().CreateWindowOf(0, kHiddenClassName, "", WS_POPUP, 0, 0, 1, 1, nullptr);
   return screen.hiddenWindow != nullptr;
