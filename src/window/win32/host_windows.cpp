@@ -95,8 +95,8 @@ struct Win32Windows : HostWindowSystem {
     return reinterpret_cast<intptr_t>(RemovePropA(W(window), name));
   }
   WindowProcedure ReplaceProcedure(WindowHandle window, WindowProcedure procedure) override {
-    auto previous = reinterpret_cast<WNDPROC>(
-        SetWindowLongA(W(window), GWL_WNDPROC, reinterpret_cast<LONG>(AdapterFor(procedure))));
+    auto previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        W(window), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AdapterFor(procedure))));
     if (WindowProcedure own = ProcedureBehind(previous)) return own;
     return reinterpret_cast<WindowProcedure>(previous);
   }
