@@ -3,14 +3,14 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build linux windows test run bench fuzz bootstrap clean format
+.PHONY: all build linux windows windows64 test run bench fuzz bootstrap clean format
 
 all: build
 
 bootstrap:
 	@scripts/bootstrap
 
-build: linux windows
+build: linux windows windows64
 
 linux:
 	@cmake --preset linux >/dev/null
@@ -19,6 +19,10 @@ linux:
 windows:
 	@cmake --preset windows >/dev/null
 	@cmake --build --preset windows -j $(JOBS)
+
+windows64:
+	@cmake --preset windows64 >/dev/null
+	@cmake --build --preset windows64 -j $(JOBS)
 
 test: bootstrap
 	@scripts/test
