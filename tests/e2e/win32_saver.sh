@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# The Windows program as a user meets it, under Wine on a virtual X display:
+# its window covers the display with the pointer hidden, rings in several
+# colours appear on black, a close request leaves it running, keypad plus and
+# minus change the pause between frames (measured from the times of its
+# presents), and a held Escape ends it with exit code 0.
+#
+# Debian 12's Wine 8.0 never copies what Direct3D presents into a child window
+# to the display: its packaging patch warnings/uninitialized-variables.patch
+# changes X11DRV_GetDC so that a child window's device context gets X drawable
+# 0, and every copy of a presented frame fails with BadDrawable. The program's
+# screen is such a child window. So this test takes the screenshot of the
+# display and, when that is black where the window is, reads the frames from
+# the X window into which Wine renders the child window (found by its X id),
+# and says so. A Wine without that fault passes on the screenshot alone.
+#
+# VENNARK_DISPLAY (or DISPLAY) names the display; VENNARK_WINDOWS_BIN the
+# folder of the program (default build/windows64/bin). VENNARK_SCREENSHOT=FILE
+# keeps the picture that was checked.
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
+program=${VENNARK_WINDOWS_BIN:-$root/build/windows64/bin}/vennark.exe
+tools="python3 $root/tests/e2e/x11_tools.py"
+work=$(mktemp -d)
+failures=0
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  xdotool keyup Escape keyup KP_Add keyup KP_Subtract 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "win32_saver: $*" >&2; failures=$((failures + 1)); }
+[ -n "$DISPLAY" ] || { echo "win32_saver: no X display" >&2; exit 1; }
+[ -f "$program" ] || { echo "win32_saver: no program at $program" >&2; exit 1; }
+name="win32_saver ($(basename "$(dirname "$(dirname "$program")")"))"
+
+read -r display_width display_height < <(xdpyinfo | awk '/dimensions:/ { split($2, s, "x"); print s[1], s[2] }')
+total=$((display_width * display_height))
+
+# The pause starts at 40 ms so that both keys have room to move it.
+WINEDEBUG=+timestamp,+d3d9 "$root/scripts/wine-run" --display "$DISPLAY" "$program" -delay=40 \
+  2>"$work/trace" >/dev/null &
+pid=$!
+
+# The host window: Wine's X window of the program's class that covers the display.
+window=""
+for _ in $(seq 600); do
+  for candidate in $(xdotool search --onlyvisible --classname '^vennark\.exe$' 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$candidate")"
+    if [ "$WIDTH" -ge "$display_width" ] && [ "$HEIGHT" -ge "$display_height" ]; then
+      window=$candidate
+      break 2
+    fi
+  done
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$window" ]; then
+  fail "no window covering the display appeared within a minute"
+  exit 1
+fi
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$X,$Y,$WIDTH,$HEIGHT" = "0,0,$display_width,$display_height" ] ||
+  fail "window at $X,$Y size ${WIDTH}x$HEIGHT, display ${display_width}x$display_height"
+
+xdotool mousemove 100 100
+sleep 1
+[ "$($tools cursor)" = hidden ] || fail "the pointer is visible over the saver"
+
+# presents: how many frames the program has presented so far.
+presents() { grep -c 'd3d9_device_Present' "$work/trace"; }
+# frame_interval: the median time between presents over the next two seconds, in ms.
+frame_interval() {
+  local first
+  first=$(presents)
+  sleep 2
+  grep 'd3d9_device_Present' "$work/trace" | tail -n +"$((first + 1))" |
+    awk -F: '{ t = $1 * 1000; if (NR > 1) print t - last; last = t }' |
+    sort -n | awk '{ v[NR] = $1 } END { if (NR) printf "%d\n", v[int((NR + 1) / 2)]; else print 0 }'
+}
+
+# Rings on black, a few seconds in.
+sleep 3
+xwd -root -silent | convert xwd:- "$work/screen.ppm"
+read -r colours lit < <($tools colours "$work/screen.ppm")
+picture=$work/screen.ppm
+if [ "$lit" -eq 0 ]; then
+  # Black where the window is: look for the frames in Wine's X window for the
+  # child window, of the display's size and with no class, which Wine keeps
+  # off the display inside a 1x1 window of its own.
+  frames=$(xwininfo -root -tree |
+    awk -v size="${display_width}x$display_height" '$1 ~ /^0x/ && index($0, ": ()  " size "+") { print $1; exit }')
+  if [ -n "$frames" ]; then
+    xwd -id "$frames" -silent | convert xwd:- "$work/frames.ppm"
+    read -r colours lit < <($tools colours "$work/frames.ppm")
+    picture=$work/frames.ppm
+    echo "$name: the display is black where the window is; frames read from Wine's X window $frames for the screen's child window"
+  else
+    fail "the display is black and Wine has no X window for the screen's child window"
+  fi
+else
+  echo "$name: rings on the display itself"
+fi
+[ "$colours" -ge 2 ] || fail "only $colours colours after four seconds"
+[ "$lit" -gt 0 ] && [ "$lit" -lt $((total * 9 / 10)) ] || fail "$lit of $total pixels lit: not rings on black"
+[ -n "${VENNARK_SCREENSHOT:-}" ] && convert "$picture" "$VENNARK_SCREENSHOT"
+
+$tools close "$window"
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "a close request ended the saver"
+
+# tap KEY COUNT: presses and lets go of a key, each press held over several frames.
+tap() {
+  for _ in $(seq "$2"); do
+    xdotool keydown "$1"
+    sleep 0.15
+    xdotool keyup "$1"
+    sleep 0.15
+  done
+}
+xdotool windowfocus --sync "$window" 2>/dev/null
+start=$(frame_interval)
+tap KP_Add 30 # 40 ms down to 10
+faster=$(frame_interval)
+tap KP_Subtract 25 # 10 up to 30, then 60
+slower=$(frame_interval)
+echo "$name: $start ms between frames at -delay=40, $faster ms after 30 presses of keypad plus, $slower ms after 25 of keypad minus"
+[ "$faster" -gt 0 ] && [ "$faster" -le $((start - 20)) ] ||
+  fail "keypad plus did not shorten the pause: $start ms, then $faster ms between frames"
+[ "$slower" -ge $((faster + 40)) ] ||
+  fail "keypad minus did not lengthen the pause to 60 ms: $faster ms, then $slower ms between frames"
+
+started=$(date +%s%N)
+xdotool keydown Escape
+for _ in $(seq 200); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+xdotool keyup Escape
+if kill -0 "$pid" 2>/dev/null; then
+  fail "still running 20 s after Escape was held"
+else
+  wait "$pid"
+  status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "exit code $status after Escape"
+  echo "$name: ended $((($(date +%s%N) - started) / 1000000)) ms after Escape, most of it Wine's teardown"
+fi
+
+[ "$failures" -eq 0 ] && echo "$name: all checks passed"
+[ "$failures" -eq 0 ]
