@@ -3,8 +3,9 @@
 # among good ones, ends with status 2, one line on standard error, nothing on
 # standard output and no file made; an output that fails part-way through
 # (file size limit, full device) ends with status 1, one line, and no partial
-# file. Usage: tests/e2e/render_bad_input.sh (VENNARK_LINUX_BIN names the
-# folder of the programs, default build/linux/bin).
+# file; a signal that ends it mid-write leaves no temporary file and the old
+# picture whole. Usage: tests/e2e/render_bad_input.sh (VENNARK_LINUX_BIN names
+# the folder of the programs, default build/linux/bin).
 set -uo pipefail
 shopt -s nullglob
 
@@ -15,7 +16,12 @@ render=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark-render
   exit 1
 }
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+full=$work/full  # a small tmpfs, mounted where the machine allows
+cleanup() {
+  mountpoint -q "$full" && umount "$full"
+  rm -rf "$work"
+}
+trap cleanup EXIT
 mkdir "$work/cwd" "$work/log"
 failures=0
 checked=0
@@ -105,6 +111,65 @@ status=$?
   fail "frame over the file size limit: status $status, left:" \
     "$(ls -A "$work/cwd/frames" | tr '\n' ' '), message: $message"
 rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
+
+# --- a full device: the same system reason for PNG and PPM, nothing left but
+# what filled it
+if mkdir "$full" && mount -t tmpfs -o size=1m tmpfs "$full" 2>"$work/log/mount"; then
+  head -c 2M /dev/zero >"$full/filler" 2>/dev/null
+  # Pictures larger than the stream's buffer, so that libpng itself meets the fault.
+  for output in "--screen full.png" "--screen full.ppm" "--frames-dir frames --every 20"; do
+    checked=$((checked + 1))
+    # shellcheck disable=SC2086 # the options and their values
+    message=$(cd "$full" && "$render" --size 1024x1024 --seed 1 --frames 20 $output 2>&1 >/dev/null)
+    status=$?
+    remains=$(cd "$full" && printf '%s ' .[!.]* * frames/.[!.]* frames/*)
+    [ "$status" = 1 ] && [ "$(wc -l <<<"$message")" = 1 ] &&
+      [[ "$message" == *": No space left on device" ]] &&
+      [[ "$remains" == "filler " || "$remains" == "filler frames " ]] ||
+      fail "$output on a full device: status $status, left: $remains, message: $message"
+    rm -rf "$full/frames"
+  done
+else
+  echo "render_bad_input: SKIPPED full-device checks: cannot mount a tmpfs:" \
+    "$(head -n 1 "$work/log/mount")" >&2
+fi
+
+# --- a signal while a big picture is written: the program ends by it, the
+# temporary file is gone and the picture that was there is whole. The shell
+# starts background jobs with SIGINT ignored, which the renderer would honour.
+signalled() {  # SIGNAL FOLDER ARGS...: sends SIGNAL once FOLDER holds a temporary file with bytes
+  local signal=$1 folder=$2 temporaries
+  shift 2
+  (cd "$work/cwd" && exec env --default-signal=INT,TERM,HUP "$render" "$@" 2>/dev/null) &
+  local pid=$!
+  until temporaries=("$folder"/.vennark-*) && [ "${#temporaries[@]}" != 0 ] &&
+    [ -s "${temporaries[0]}" ]; do
+    kill -0 "$pid" 2>/dev/null || break
+  done
+  kill -s "$signal" "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+for signal in INT TERM HUP; do
+  for output in screen frames; do
+    checked=$((checked + 1))
+    mkdir "$work/cwd/frames"
+    printf 'old picture' >"$work/cwd/keep.ppm"
+    printf 'old frame' >"$work/cwd/frames/frame-000001.png"
+    if [ "$output" = screen ]; then
+      signalled "$signal" "$work/cwd" --size 6144x6144 --seed 1 --frames 1 --screen keep.ppm
+    else
+      signalled "$signal" "$work/cwd/frames" --size 6144x6144 --seed 1 --frames 1 --frames-dir frames
+    fi
+    status=$?
+    want=$((128 + $(kill -l "$signal")))
+    remains=$(cd "$work/cwd" && printf '%s ' .[!.]* * frames/.[!.]* frames/*)
+    [ "$status" = "$want" ] && [ "$(cat "$work/cwd/keep.ppm")" = "old picture" ] &&
+      [ "$(cat "$work/cwd/frames/frame-000001.png")" = "old frame" ] &&
+      [ "$remains" = "frames keep.ppm frames/frame-000001.png " ] ||
+      fail "SIG$signal while writing the $output: status $status, not $want; left: $remains"
+    rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
+  done
+done
 
 for request in --help --version --settings; do
   checked=$((checked + 1))

@@ -1,24 +1,105 @@
 // Writes pictures through a temporary file beside the target and a rename, so
 // that readers never see half a picture and a failure leaves nothing behind.
+// A signal that ends the program removes the temporary file too.
 #include "picture_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <png.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "render_options.h"
 
 namespace {
-struct TemporaryNames {
-  uint32_t made;
+// The temporary file being written, where the signal handlers can reach it.
+// The ending signals are blocked while it is made, renamed or removed, so the
+// handlers never see a half-set name.
+struct PendingTemporary {
+  char path[PATH_MAX];
+  volatile sig_atomic_t present;
+  bool handlersInstalled;
 };
-TemporaryNames names;
+PendingTemporary pending;
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// A short fixed name, so that a target name up to the file system's limit
+// still fits, and an unpredictable one, so that no leftover or other program
+// can be in its way.
+constexpr char kTemporaryPattern[] = "/.vennark-XXXXXX";
+
+void RemovePendingAndEnd(int signal) {
+  if (pending.present) unlink(pending.path);
+  raise(signal);  // the handler was reset on entry: the signal now ends the program
+}
+
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kEndingSignals) sigaddset(&set, signal);
+  return set;
+}
+
+// A signal the program was started with ignored (nohup) stays ignored.
+void InstallSignalHandlers() {
+  if (pending.handlersInstalled) return;
+  pending.handlersInstalled = true;
+  struct sigaction action {};
+  action.sa_handler = RemovePendingAndEnd;
+  action.sa_mask = EndingSignals();
+  action.sa_flags = SA_RESETHAND;
+  for (int signal : kEndingSignals) {
+    struct sigaction old {};
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
+      sigaction(signal, &action, nullptr);
+    }
+  }
+}
+
+sigset_t BlockEndingSignals() {
+  sigset_t blocked = EndingSignals(), old;
+  sigprocmask(SIG_BLOCK, &blocked, &old);
+  return old;
+}
+
+void RestoreSignals(const sigset_t& old) {
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// A new empty file in folder, readable only by its owner; -1 with errno set.
+int MakeTemporary(const std::string& folder) {
+  InstallSignalHandlers();
+  std::string pattern = folder + kTemporaryPattern;
+  if (pattern.size() >= sizeof pending.path) return (errno = ENAMETOOLONG, -1);
+  sigset_t old = BlockEndingSignals();
+  std::memcpy(pending.path, pattern.c_str(), pattern.size() + 1);
+  int descriptor = mkostemp(pending.path, O_CLOEXEC);
+  int fault = errno;
+  pending.present = descriptor >= 0;
+  RestoreSignals(old);
+  errno = fault;
+  return descriptor;
+}
+
+// Moves the temporary file to target, or removes it; 0 or -1 with errno set.
+int SettleTemporary(const std::string* target) {
+  sigset_t old = BlockEndingSignals();
+  int result = target ? rename(pending.path, target->c_str()) : 0;
+  int fault = errno;
+  if (!target || result != 0) unlink(pending.path);
+  pending.present = 0;
+  RestoreSignals(old);
+  errno = fault;
+  return result;
+}
 
 std::string Reason(const std::string& path, const char* why) {
   return "cannot write " + QuotedText(path) + ": " + why;
@@ -31,24 +112,59 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string TemporaryNameFor(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  return FolderOf(path) + "/." + base + ".tmp-" + std::to_string(getpid()) + "-" +
-         std::to_string(++names.made);
-}
-
 bool IsFolder(const std::string& path) {
   struct stat status {};
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-FILE* OpenTemporary(const std::string& temporary) {
-  int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (descriptor < 0) return nullptr;
-  FILE* file = fdopen(descriptor, "wb");
-  if (!file) close(descriptor);
-  return file;
+// Where the bytes go: through a symbolic link to the file it names, as cp
+// writes, so that the link stays a link. A link to nothing is refused.
+bool ResolveTarget(const std::string& path, std::string* target, std::string* error) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) {
+    // A name too long or a path through a file shows here, before any rendering.
+    if (errno != ENOENT) return (*error = Reason(path, std::strerror(errno)), false);
+    *target = path;
+    return true;
+  }
+  if (!S_ISLNK(status.st_mode)) {
+    *target = path;
+    return true;
+  }
+  char* named = realpath(path.c_str(), nullptr);
+  if (!named) {
+    *error = Reason(path, errno == ENOENT ? "it is a symbolic link to nothing" : strerror(errno));
+    return false;
+  }
+  *target = named;
+  std::free(named);
+  return true;
+}
+
+// What the new file keeps of the one it replaces: permission bits, owner and
+// its hard links (a file with several names is rewritten in place).
+struct Replaced {
+  bool exists;
+  struct stat status;
+};
+
+Replaced ExistingFile(const std::string& target) {
+  Replaced replaced{};
+  replaced.exists = stat(target.c_str(), &replaced.status) == 0;
+  return replaced;
+}
+
+void TakeOverAttributes(int descriptor, const Replaced& replaced) {
+  if (!replaced.exists) {
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(descriptor, 0666 & ~mask);
+    return;
+  }
+  // Only the owner's own files or root can keep them; a failure leaves ours.
+  int kept = fchown(descriptor, replaced.status.st_uid, replaced.status.st_gid);
+  static_cast<void>(kept);
+  fchmod(descriptor, replaced.status.st_mode & 07777);
 }
 
 bool WritePpm(FILE* file, const Picture& picture) {
@@ -56,17 +172,47 @@ bool WritePpm(FILE* file, const Picture& picture) {
   return std::fwrite(picture.rgb.data(), 1, picture.rgb.size(), file) == picture.rgb.size();
 }
 
+// libpng reports any failed write as "Write Error"; the system's reason, kept
+// by the stream, says the same as a failed PPM does.
 bool WritePng(FILE* file, const Picture& picture, std::string* why) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(picture.width);
   image.height = static_cast<png_uint_32>(picture.height);
   image.format = PNG_FORMAT_RGB;
+  errno = 0;
   int written = png_image_write_to_stdio(&image, file, 0, picture.rgb.data(),
                                          static_cast<png_int_32>(picture.width) * 3, nullptr);
-  if (!written) *why = image.message;
+  int fault = errno;
+  if (!written) *why = std::ferror(file) && fault != 0 ? std::strerror(fault) : image.message;
   png_image_free(&image);
   return written != 0;
+}
+
+// Copies the finished temporary file over target's own bytes.
+bool CopyInPlace(int from, const std::string& target) {
+  if (lseek(from, 0, SEEK_SET) != 0) return false;
+  int to = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (to < 0) return false;
+  char buffer[1 << 16];
+  bool copied = true;
+  for (;;) {
+    ssize_t got = read(from, buffer, sizeof buffer);
+    if (got <= 0) {
+      copied = got == 0;
+      break;
+    }
+    for (ssize_t put = 0; put < got && copied;) {
+      ssize_t wrote = write(to, buffer + put, static_cast<size_t>(got - put));
+      if (wrote < 0) copied = false;
+      put += wrote;
+    }
+    if (!copied) break;
+  }
+  int fault = errno;
+  if (close(to) != 0 && copied) return false;
+  errno = fault;
+  return copied;
 }
 }  // namespace
 
@@ -79,37 +225,51 @@ bool WritePictureFile(const std::string& path, const Picture& picture, std::stri
     *error = Reason(path, "there is no picture to write");
     return false;
   }
-  if (IsFolder(path)) return (*error = Reason(path, "it is a folder"), false);
+  std::string target;
+  if (!ResolveTarget(path, &target, error)) return false;
+  if (IsFolder(target)) return (*error = Reason(path, "it is a folder"), false);
+  const Replaced replaced = ExistingFile(target);
 
-  std::string temporary = TemporaryNameFor(path);
-  FILE* file = OpenTemporary(temporary);
-  if (!file) return (*error = Reason(path, std::strerror(errno)), false);
+  int descriptor = MakeTemporary(FolderOf(target));
+  FILE* file = descriptor < 0 ? nullptr : fdopen(descriptor, "wb");
+  if (!file) {
+    int fault = errno;
+    if (descriptor >= 0) {
+      close(descriptor);
+      SettleTemporary(nullptr);
+    }
+    return (*error = Reason(path, std::strerror(fault)), false);
+  }
+  TakeOverAttributes(descriptor, replaced);
   std::string why;
   bool written =
       format == PictureFormat::Png ? WritePng(file, picture, &why) : WritePpm(file, picture);
   if (written && std::fflush(file) != 0) written = false;
   if (why.empty() && !written) why = std::strerror(errno);
+  const bool inPlace = replaced.exists && replaced.status.st_nlink > 1;
+  if (written && inPlace && !CopyInPlace(descriptor, target)) {
+    written = false;
+    why = std::strerror(errno);
+  }
   if (std::fclose(file) != 0 && written) {
     written = false;
     why = std::strerror(errno);
   }
-  if (written && std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (SettleTemporary(written && !inPlace ? &target : nullptr) != 0 && written) {
     written = false;
     why = std::strerror(errno);
   }
-  if (!written) {
-    unlink(temporary.c_str());
-    *error = Reason(path, why.c_str());
-  }
+  if (!written) *error = Reason(path, why.c_str());
   return written;
 }
 
 bool CheckPictureFile(const std::string& path, std::string* error) {
-  if (IsFolder(path)) return (*error = Reason(path, "it is a folder"), false);
-  std::string temporary = TemporaryNameFor(path);
-  FILE* file = OpenTemporary(temporary);
-  if (!file) return (*error = Reason(path, std::strerror(errno)), false);
-  std::fclose(file);
-  unlink(temporary.c_str());
+  std::string target;
+  if (!ResolveTarget(path, &target, error)) return false;
+  if (IsFolder(target)) return (*error = Reason(path, "it is a folder"), false);
+  int descriptor = MakeTemporary(FolderOf(target));
+  if (descriptor < 0) return (*error = Reason(path, std::strerror(errno)), false);
+  close(descriptor);
+  SettleTemporary(nullptr);
   return true;
 }

@@ -12,8 +12,12 @@ struct Picture {
 };
 
 // Writes the picture in the format its name asks for. The bytes go to a new
-// file beside it first, which then replaces the target, so a failed write
-// leaves no partial picture. On failure returns false with a one-line reason.
+// file beside it first, which then replaces the target, so a failed write or
+// an ending signal leaves no partial picture. A file that is replaced keeps
+// its permission bits; a symbolic link is written through to the file it
+// names, and a file with several hard links is rewritten in place, so that
+// all its names show the new picture. On failure returns false with a
+// one-line reason.
 bool WritePictureFile(const std::string& path, const Picture& picture, std::string* error);
 
 // Tells whether a picture could be placed at path (its folder takes a new
