@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Linux saver as a user meets it, on a virtual X display: the window covers
 # the display with the pointer hidden, rings in several colours appear on black,
-# a close request leaves it running, a held Escape ends it with exit code 0, and
-# every form of "delay=" is accepted. VENNARK_DISPLAY (or DISPLAY) names the
-# display; VENNARK_LINUX_BIN the folder of the programs (default build/linux/bin).
+# a close request leaves it running, a held Escape ends it with exit code 0,
+# every form of "delay=" is accepted, --help and --version answer, and without
+# a usable display the program says so in one line and exits 1. VENNARK_DISPLAY
+# (or DISPLAY) names the display; VENNARK_LINUX_BIN the folder of the programs
+# (default build/linux/bin).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -101,6 +103,34 @@ delay = 7
 /s
 /p 1234
 FORMS
+
+# --help and --version answer and exit 0 without opening anything.
+for option in --help --version; do
+  output=$(env -u DISPLAY -u WAYLAND_DISPLAY timeout 5 "$saver" -delay=20 "$option" 2>&1)
+  status=$?
+  [ "$status" -eq 0 ] || fail "$option: exit code $status"
+  case $option in
+    --help) [[ $output == Usage:*delay=MS*Escape* ]] || fail "--help printed: $output" ;;
+    --version) [[ $output =~ ^vennark\ [0-9]+\.[0-9]+$ ]] || fail "--version printed: $output" ;;
+  esac
+done
+
+# Without a display that can show a window: one line on the error output and
+# exit code 1 within a second, never a saver running where no key can reach it.
+while IFS='|' read -r case variables; do
+  started=$(date +%s%N)
+  eval "env $variables timeout 5 \"\$saver\"" >"$work/out" 2>"$work/err"
+  status=$?
+  took=$((($(date +%s%N) - started) / 1000000))
+  lines=$(wc -l <"$work/err")
+  [ "$status" -eq 1 ] && [ "$took" -lt 1000 ] && [ "$lines" -eq 1 ] && [ ! -s "$work/out" ] ||
+    fail "$case: exit code $status after $took ms, error output: $(cat "$work/err")"
+done <<'NODISPLAY'
+no display variables|-u DISPLAY -u WAYLAND_DISPLAY
+no X server at DISPLAY|-u WAYLAND_DISPLAY DISPLAY=:59
+SDL dummy driver|SDL_VIDEODRIVER=dummy
+SDL offscreen driver|SDL_VIDEODRIVER=offscreen
+NODISPLAY
 
 [ "$failures" -eq 0 ] && echo "saver_linux: all checks passed"
 [ "$failures" -eq 0 ]

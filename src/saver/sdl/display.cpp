@@ -1,0 +1,47 @@
+// Binds the Linux program's display check to SDL.
+#include "saver/sdl/display.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+std::string Variable(const char* name) {
+  std::string text = name;
+  const char* value = std::getenv(name);
+  if (value && *value) {
+    text += '=';
+    text += value;
+  } else {
+    text += " unset";
+  }
+  return text;
+}
+
+std::string Tried() {
+  return Variable("DISPLAY") + ", " + Variable("WAYLAND_DISPLAY");
+}
+}  // namespace
+
+bool OpenDisplay(std::string* problem) {
+  // As the window binding would start it: signals keep ending the program.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Every Wayland session names its display; without one only X11 is left to try,
+  // and libwayland would only add a line of its own to the reason.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    *problem = "cannot open a display (" + Tried() + "): " + SDL_GetError();
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    *problem = "no display to show a window on (" + Tried() + "; SDL offers only its '" + driver +
+               "' driver)";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  return true;
+}
