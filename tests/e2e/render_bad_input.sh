@@ -3,8 +3,8 @@
 # among good ones, ends with status 2, one line on standard error, nothing on
 # standard output and no file made; an output that fails part-way through
 # (file size limit, full device) ends with status 1, one line, and no partial
-# file; a signal that ends it mid-write leaves no temporary file and the old
-# picture whole. Usage: tests/e2e/render_bad_input.sh (VENNARK_LINUX_BIN names
+# file; too little memory ends it with status 1 and one line; a signal that
+# ends it mid-write leaves no temporary file and the old picture whole. Usage: tests/e2e/render_bad_input.sh (VENNARK_LINUX_BIN names
 # the folder of the programs, default build/linux/bin).
 set -uo pipefail
 shopt -s nullglob
@@ -111,6 +111,42 @@ status=$?
   fail "frame over the file size limit: status $status, left:" \
     "$(ls -A "$work/cwd/frames" | tr '\n' ' '), message: $message"
 rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
+
+# --- too little memory (address space limited with ulimit -v, in KiB): one
+# line naming what could not be allocated and its size, status 1, nothing
+# left behind. A render needs one screen (8 bytes a pixel: the back buffer
+# and what was presented), one sprite (4), the sprite's copy for drawing with
+# GDI calls (4; the saver does without it when memory is short) and one
+# picture (3): 8192x8192 takes 1216 MiB.
+memory_cases=(
+  "300000 8192x8192 --screen s.ppm|a 8192x8192 screen (512 MiB)"
+  "2000000 16384x16384 --screen s.ppm|a 16384x16384 screen (2048 MiB)"
+  "600000 8192x8192 --screen s.png|a 8192x8192 sprite (256 MiB)"
+  "850000 8192x8192 --sprite s.ppm|a 8192x8192 picture (192 MiB)"
+  "850000 8192x8192 --frames-dir frames|a 8192x8192 picture (192 MiB)"
+  "1300000 8192x8192 --screen s.ppm --sprite t.ppm|"
+)
+for case in "${memory_cases[@]}"; do
+  read -r limit size outputs <<<"${case%%|*}"
+  want=${case#*|}
+  checked=$((checked + 1))
+  # shellcheck disable=SC2086 # the options and their values
+  message=$(cd "$work/cwd" && ulimit -v "$limit" &&
+    exec "$render" --size "$size" --seed 1 --frames 1 $outputs 2>&1 >/dev/null)
+  status=$?
+  remains=$(cd "$work/cwd" && printf '%s ' .[!.]* * frames/.[!.]* frames/*)
+  remains=${remains% }
+  if [ -z "$want" ]; then
+    [ "$status" = 0 ] && [ -z "$message" ] && [ "$remains" = "s.ppm t.ppm" ] ||
+      fail "$size in $limit KiB: status $status, left: $remains, message: $message"
+  else
+    [ "$status" = 1 ] && [ "$(wc -l <<<"$message")" = 1 ] &&
+      [ "$message" = "vennark-render: cannot allocate memory for $want" ] &&
+      [[ "$remains" == "" || "$remains" == "frames" ]] ||
+      fail "$size in $limit KiB: status $status, left: $remains, message: $message"
+  fi
+  rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
+done
 
 # --- a full device: the same system reason for PNG and PPM, nothing left but
 # what filled it

@@ -24,6 +24,10 @@
 #include "window/window.h"
 
 namespace {
+// The memory device's back buffer and the picture it last presented; the sprite's texels.
+constexpr int32_t kScreenBytesPerPixel = 8;
+constexpr int32_t kSpriteBytesPerPixel = 4;
+
 struct Progress {
   bool shown;        // standard error is a terminal
   bool printed;      // a progress line is on it
@@ -102,6 +106,23 @@ void EndProgram() {
   DestroyRuntimeHeap();
 }
 
+std::string MemoryShort(const char* what, int32_t width, int32_t height, int32_t bytesPerPixel) {
+  const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) *
+                         static_cast<uint64_t>(bytesPerPixel);
+  return "cannot allocate memory for a " + std::to_string(width) + "x" + std::to_string(height) +
+         " " + what + " (" + std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB)";
+}
+
+// Reads one of the saver's pictures and writes it; only one is held at a time.
+bool WriteSaverPicture(bool (*read)(Picture*), const std::string& path, std::string* error) {
+  Picture picture;
+  if (!read(&picture)) {
+    *error = MemoryShort("picture", picture.width, picture.height, 3);
+    return false;
+  }
+  return WritePictureFile(path, picture, error);
+}
+
 // Renders the frames; false with *error once a frame file could not be written.
 bool RenderFrames(const RenderOptions& o, int64_t frames, SaverSession* session, bool showProgress,
                   std::string* error) {
@@ -111,7 +132,7 @@ bool RenderFrames(const RenderOptions& o, int64_t frames, SaverSession* session,
   for (int64_t frame = 1; frame <= frames && ok; ++frame) {
     bool going = RunSaverFrame(session);
     if (!o.framesDir.empty() && frame % o.every == 0) {
-      ok = WritePictureFile(FrameFileName(o.framesDir, ++written), ReadScreenPicture(), error);
+      ok = WriteSaverPicture(ReadScreenPicture, FrameFileName(o.framesDir, ++written), error);
     }
     ShowProgress(&progress, frame, frames);
     if (!going) break;
@@ -144,13 +165,19 @@ int RenderPictures(const RenderOptions& o, bool showProgress, std::string* error
   SetUpSaver(&session);
   if (o.seeded) SeedRandom(o.seed);
 
-  bool ok = RenderFrames(o, frames, &session, showProgress, error);
-  Picture screen = ok && !o.screenFile.empty() ? ReadScreenPicture() : Picture{};
-  Picture sprite = ok && !o.spriteFile.empty() ? ReadSpritePicture() : Picture{};
+  // The saver lives on without a screen or a sprite; a render has nothing to show.
+  bool ok = true;
+  if (!HasSaverScreen()) {
+    ok = false;
+    *error = MemoryShort("screen", o.width, o.height, kScreenBytesPerPixel);
+  } else if (!HasSaverSprite()) {
+    ok = false;
+    *error = MemoryShort("sprite", o.width, o.height, kSpriteBytesPerPixel);
+  }
+  ok = ok && RenderFrames(o, frames, &session, showProgress, error);
+  if (ok && !o.screenFile.empty()) ok = WriteSaverPicture(ReadScreenPicture, o.screenFile, error);
+  if (ok && !o.spriteFile.empty()) ok = WriteSaverPicture(ReadSpritePicture, o.spriteFile, error);
   TearDownSaver(&session);
   EndProgram();
-
-  if (ok && !o.screenFile.empty()) ok = WritePictureFile(o.screenFile, screen, error);
-  if (ok && !o.spriteFile.empty()) ok = WritePictureFile(o.spriteFile, sprite, error);
   return ok ? kRenderDone : kRenderWriteFailed;
 }

@@ -8,7 +8,14 @@
 // sample on (counted from 1; 0 never). Pauses are not waited for.
 void InstallHeadlessBindings(int32_t width, int32_t height, int64_t escapeFromSample);
 
+// Whether the saver's set-up made its screen, and its sprite 0: either may
+// fail for want of memory, which the saver survives but a render cannot.
+bool HasSaverScreen();
+bool HasSaverSprite();
+
 // What the last flip presented; empty while no screen is open.
-Picture ReadScreenPicture();
+// False when there is no memory for the picture (its size is set).
+bool ReadScreenPicture(Picture* picture);
 // The texels of sprite 0 without their alpha; empty when there is no sprite.
-Picture ReadSpritePicture();
+// False when there is no memory for the picture (its size is set).
+bool ReadSpritePicture(Picture* picture);

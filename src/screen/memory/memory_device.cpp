@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <new>
 
 #include "screen/memory/memory_blend.h"
 #include "screen/memory/memory_objects.h"
@@ -38,12 +39,13 @@ bool IsThirtyTwoBit(D3DFORMAT format) {
   return format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8;
 }
 
-void ShapeSurface(MemorySurface* surface, int32_t width, int32_t height, D3DFORMAT format) {
+// False when there is not memory enough for its pixels.
+bool ShapeSurface(MemorySurface* surface, int32_t width, int32_t height, D3DFORMAT format) {
   surface->width = width;
   surface->height = height;
   surface->pitch = width * 4;
   surface->format = format;
-  surface->pixels.assign(static_cast<size_t>(surface->pitch) * height, 0);
+  return surface->pixels.Allocate(static_cast<size_t>(surface->pitch) * height);
 }
 
 void DefaultStages(MemoryStages* s) {
@@ -127,14 +129,18 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
         p->BackBufferHeight > kMaximumTextureSize) {
       return D3DERR_NOTAVAILABLE;
     }
-    auto* made = new MemoryScreenDevice{};
+    auto* made = new (std::nothrow) MemoryScreenDevice{};
+    if (!made) return E_OUTOFMEMORY;
     made->references = 1;
     made->backBuffer.device = made;
-    ShapeSurface(&made->backBuffer, static_cast<int32_t>(p->BackBufferWidth),
-                 static_cast<int32_t>(p->BackBufferHeight), p->BackBufferFormat);
-    const size_t bytes = made->backBuffer.pixels.size();
-    made->presented.pixels.assign(bytes, 0);
-    made->presented.kept.assign((bytes + kBlendChunkBytes - 1) / kBlendChunkBytes, 0);
+    const size_t bytes = static_cast<size_t>(p->BackBufferWidth) * p->BackBufferHeight * 4u;
+    if (!ShapeSurface(&made->backBuffer, static_cast<int32_t>(p->BackBufferWidth),
+                      static_cast<int32_t>(p->BackBufferHeight), p->BackBufferFormat) ||
+        !made->presented.pixels.Allocate(bytes) ||
+        !made->presented.kept.Allocate((bytes + kBlendChunkBytes - 1) / kBlendChunkBytes)) {
+      delete made;
+      return E_OUTOFMEMORY;
+    }
     DefaultStages(&made->stages);
     state.device = made;
     *device = reinterpret_cast<Direct3DDevice*>(made);
@@ -149,7 +155,7 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
     if (HRESULT r = Scripted(MemoryDeviceCall::Reset)) return r;
     MemoryScreenDevice* d = AsDevice(device);
     KeepPresentedOf(&d->backBuffer);
-    std::fill(d->backBuffer.pixels.begin(), d->backBuffer.pixels.end(), 0);
+    d->backBuffer.pixels.Fill(0);
     DefaultStages(&d->stages);
     d->texture = nullptr;
     return D3D_OK;
@@ -168,7 +174,7 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
     const WindowRect& r = source ? *source : whole;
     if (r.left <= 0 && r.top <= 0 && r.right >= b.width && r.bottom >= b.height && !b.locked &&
         !b.contextOut) {
-      std::fill(p.kept.begin(), p.kept.end(), 0);
+      p.kept.Fill(0);
       p.shared = true;
       return D3D_OK;
     }
@@ -241,10 +247,15 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
         width > kMaximumTextureSize || height > kMaximumTextureSize) {
       return D3DERR_INVALIDCALL;
     }
-    auto* made = new MemoryTexture{};
+    auto* made = new (std::nothrow) MemoryTexture{};
+    if (!made) return E_OUTOFMEMORY;
     made->references = 1;
     made->level0.texture = made;
-    ShapeSurface(&made->level0, static_cast<int32_t>(width), static_cast<int32_t>(height), format);
+    if (!ShapeSurface(&made->level0, static_cast<int32_t>(width), static_cast<int32_t>(height),
+                      format)) {
+      delete made;
+      return E_OUTOFMEMORY;
+    }
     *texture = reinterpret_cast<Direct3DTexture*>(made);
     return D3D_OK;
   }
@@ -256,9 +267,13 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
         height > kMaximumTextureSize) {
       return D3DERR_INVALIDCALL;
     }
-    auto* made = new MemorySurface{};
+    auto* made = new (std::nothrow) MemorySurface{};
+    if (!made) return E_OUTOFMEMORY;
     made->references = 1;
-    ShapeSurface(made, static_cast<int32_t>(width), static_cast<int32_t>(height), format);
+    if (!ShapeSurface(made, static_cast<int32_t>(width), static_cast<int32_t>(height), format)) {
+      delete made;
+      return E_OUTOFMEMORY;
+    }
     *surface = reinterpret_cast<Direct3DSurface*>(made);
     return D3D_OK;
   }

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <new>
-#include <vector>
+#include <cstdlib>
+#include <cstring>
 
 #include "screen/device.h"
 
@@ -13,21 +13,42 @@ struct MemoryTexture;
 struct MemoryScreenDevice;
 
 // Pixels start on a cache line, so that the blend's chunks are cache lines and its
-// loads and stores never straddle two.
-template <typename T>
-struct CacheLineAllocator {
-  using value_type = T;
-  static constexpr std::align_val_t kAlignment{64};
-  CacheLineAllocator() = default;
-  template <typename U>
-  CacheLineAllocator(const CacheLineAllocator<U>&) {}
-  T* allocate(size_t count) {
-    return static_cast<T*>(::operator new(count * sizeof(T), kAlignment));
+// loads and stores never straddle two. They are made without throwing: a display
+// too large for the memory left is a failed call, not an ended program.
+class MemoryPixels {
+ public:
+  MemoryPixels() = default;
+  MemoryPixels(const MemoryPixels&) = delete;
+  MemoryPixels& operator=(const MemoryPixels&) = delete;
+  ~MemoryPixels() { std::free(bytes_); }
+
+  // count zero bytes in place of the old ones; false, and none, when memory is short.
+  bool Allocate(size_t count) {
+    std::free(bytes_);
+    bytes_ = nullptr;
+    size_ = 0;
+    if (count == 0) return true;
+    const size_t rounded = (count + kAlignment - 1) / kAlignment * kAlignment;
+    bytes_ = static_cast<uint8_t*>(std::aligned_alloc(kAlignment, rounded));
+    if (!bytes_) return false;
+    std::memset(bytes_, 0, count);
+    size_ = count;
+    return true;
   }
-  void deallocate(T* pointer, size_t) { ::operator delete(pointer, kAlignment); }
-  bool operator==(const CacheLineAllocator&) const = default;
+  void Fill(uint8_t value) {
+    if (bytes_) std::memset(bytes_, value, size_);
+  }
+  uint8_t* data() { return bytes_; }
+  const uint8_t* data() const { return bytes_; }
+  size_t size() const { return size_; }
+  uint8_t& operator[](size_t k) { return bytes_[k]; }
+  const uint8_t& operator[](size_t k) const { return bytes_[k]; }
+
+ private:
+  static constexpr size_t kAlignment = 64;
+  uint8_t* bytes_ = nullptr;
+  size_t size_ = 0;
 };
-using MemoryPixels = std::vector<uint8_t, CacheLineAllocator<uint8_t>>;
 
 // A surface of 4-byte pixels. One inside a texture or a device counts its
 // references on its container, as Direct3D surfaces do.
@@ -48,7 +69,7 @@ struct MemorySurface {
 // some chunks may be the back buffer's; otherwise pixels holds all of the picture.
 struct MemoryPresented {
   MemoryPixels pixels;
-  std::vector<uint8_t> kept;
+  MemoryPixels kept;
   bool shared;
 };
 
