@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "screen/device.h"
+#include "screen/memory/memory_objects.h"
 #include "window/sdl/sdl_window.h"
 
 namespace {
@@ -23,7 +25,7 @@ struct SdlSurface {
   SdlTexture* texture;
   SdlScreenDevice* device;
   int32_t width, height, pitch;
-  std::vector<uint8_t> pixels;
+  MemoryPixels pixels;  // made without throwing: a display too large is a failed call
   bool locked, lockedReadOnly, contextOut;
 };
 
@@ -100,11 +102,12 @@ bool SdlFormatOf(D3DFORMAT format, Uint32* sdlFormat) {
   return true;
 }
 
-void ShapeSurface(SdlSurface* surface, int32_t width, int32_t height) {
+// False when there is not memory enough for its pixels.
+bool ShapeSurface(SdlSurface* surface, int32_t width, int32_t height) {
   surface->width = width;
   surface->height = height;
   surface->pitch = width * 4;
-  surface->pixels.assign(static_cast<size_t>(surface->pitch) * height, 0);
+  return surface->pixels.Allocate(static_cast<size_t>(surface->pitch) * height);
 }
 
 // SDL destroys a window's renderer with the window and then must not be asked
@@ -227,21 +230,29 @@ struct SdlGraphicsDeviceBinding : GraphicsDevice {
                        D3DPRESENT_PARAMETERS* p, Direct3DDevice** device) override {
     SDL_Window* window = SdlWindowOf(p->hDeviceWindow);
     if (state.device || !window || SDL_GetRenderer(window)) return D3DERR_NOTAVAILABLE;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    Uint32 flags = SDL_RENDERER_TARGETTEXTURE;
-    if (p->PresentationInterval == D3DPRESENT_INTERVAL_ONE) flags |= SDL_RENDERER_PRESENTVSYNC;
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_ACCELERATED);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_SOFTWARE);
-    if (!renderer) return D3DERR_NOTAVAILABLE;
-    auto* d = new SdlScreenDevice{};
+    // The copy in memory comes first: a display too large for the memory left
+    // fails here, before the renderer's driver has to cope with it.
+    auto* d = new (std::nothrow) SdlScreenDevice{};
+    if (!d) return E_OUTOFMEMORY;
     d->references = 1;
     d->window = window;
     d->windowId = SDL_GetWindowID(window);
-    d->renderer = renderer;
     d->backBuffer.device = d;
-    ShapeSurface(&d->backBuffer, static_cast<int32_t>(p->BackBufferWidth),
-                 static_cast<int32_t>(p->BackBufferHeight));
     DefaultStages(&d->stages);
+    if (!ShapeSurface(&d->backBuffer, static_cast<int32_t>(p->BackBufferWidth),
+                      static_cast<int32_t>(p->BackBufferHeight))) {
+      delete d;
+      return E_OUTOFMEMORY;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    Uint32 flags = SDL_RENDERER_TARGETTEXTURE;
+    if (p->PresentationInterval == D3DPRESENT_INTERVAL_ONE) flags |= SDL_RENDERER_PRESENTVSYNC;
+    d->renderer = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_ACCELERATED);
+    if (!d->renderer) d->renderer = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_SOFTWARE);
+    if (!d->renderer) {
+      delete d;
+      return D3DERR_NOTAVAILABLE;
+    }
     if (!MakeTarget(d)) {
       DestroyDevice(d);
       return D3DERR_NOTAVAILABLE;
@@ -359,13 +370,18 @@ struct SdlGraphicsDeviceBinding : GraphicsDevice {
     SDL_Texture* made = MakeSdlTexture(d->renderer, sdlFormat, SDL_TEXTUREACCESS_STREAMING,
                                        static_cast<int>(width), static_cast<int>(height));
     if (!made) return D3DERR_OUTOFVIDEOMEMORY;
-    auto* t = new SdlTexture{};
+    auto* t = new (std::nothrow) SdlTexture{};
+    if (!t ||
+        !ShapeSurface(&t->level0, static_cast<int32_t>(width), static_cast<int32_t>(height))) {
+      delete t;
+      SDL_DestroyTexture(made);
+      return E_OUTOFMEMORY;
+    }
     t->references = 1;
     t->device = d;
     t->texture = made;
     t->format = sdlFormat;
     t->level0.texture = t;
-    ShapeSurface(&t->level0, static_cast<int32_t>(width), static_cast<int32_t>(height));
     t->dirty = true;
     ++d->references;
     d->textures.push_back(t);
@@ -380,9 +396,12 @@ struct SdlGraphicsDeviceBinding : GraphicsDevice {
         height > 0x7FFFFFFFu / width / 4) {
       return D3DERR_INVALIDCALL;
     }
-    auto* s = new SdlSurface{};
+    auto* s = new (std::nothrow) SdlSurface{};
+    if (!s || !ShapeSurface(s, static_cast<int32_t>(width), static_cast<int32_t>(height))) {
+      delete s;
+      return E_OUTOFMEMORY;
+    }
     s->references = 1;
-    ShapeSurface(s, static_cast<int32_t>(width), static_cast<int32_t>(height));
     *surface = reinterpret_cast<Direct3DSurface*>(s);
     return D3D_OK;
   }
