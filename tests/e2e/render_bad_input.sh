@@ -117,14 +117,17 @@ rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
 # left behind. A render needs one screen (8 bytes a pixel: the back buffer
 # and what was presented), one sprite (4), the sprite's copy for drawing with
 # GDI calls (4; the saver does without it when memory is short) and one
-# picture (3): 8192x8192 takes 1216 MiB.
+# picture (3). The figure --help gives, plus 64 MiB for the program and its
+# libraries, is enough for 8192x8192.
+per_pixel=$("$render" --help | grep -o 'about [0-9]* bytes a pixel' | grep -o '[0-9]*')
+enough=$((${per_pixel:-0} * 8192 * 8192 / 1024 + 65536))
 memory_cases=(
   "300000 8192x8192 --screen s.ppm|a 8192x8192 screen (512 MiB)"
   "2000000 16384x16384 --screen s.ppm|a 16384x16384 screen (2048 MiB)"
   "600000 8192x8192 --screen s.png|a 8192x8192 sprite (256 MiB)"
   "850000 8192x8192 --sprite s.ppm|a 8192x8192 picture (192 MiB)"
   "850000 8192x8192 --frames-dir frames|a 8192x8192 picture (192 MiB)"
-  "1300000 8192x8192 --screen s.ppm --sprite t.ppm|"
+  "$enough 8192x8192 --screen s.ppm --sprite t.ppm|"
 )
 for case in "${memory_cases[@]}"; do
   read -r limit size outputs <<<"${case%%|*}"

@@ -188,5 +188,11 @@ std::string RenderUsage() {
          "  --version         show the version\n"
          "  -- PARAMETERS     the saver's own command-line parameters, e.g. -delay=20\n"
          "\n"
-         "Exit status: 0 done, 1 a picture could not be written, 2 bad usage.\n";
+         "Memory: about 19 bytes a pixel of the display, whatever the number of\n"
+         "frames: the screen and what it last showed (8), the sprite (4) and its copy\n"
+         "for drawing (4), and the one picture being written (3). 1280x720 takes\n"
+         "17 MiB, 8192x8192 1216 MiB, 16384x16384 4864 MiB.\n"
+         "\n"
+         "Exit status: 0 done, 1 a picture could not be written or there was not\n"
+         "memory enough for the size, 2 bad usage.\n";
 }
