@@ -2,7 +2,7 @@
 # The Linux saver on an 8192x8192 display with too little memory for its
 # screen: the SDL device's failed allocation is a failed device creation,
 # which the program survives, never an abort (status 134) or a crash. Starts
-# its own Xvfb of that size; prints SKIPPED without one. Usage:
+# its own Xvfb of that size; without one prints SKIPPED and exits 77. Usage:
 # tests/e2e/saver_memory.sh (VENNARK_LINUX_BIN names the folder of the
 # programs, default build/linux/bin).
 set -uo pipefail
@@ -15,7 +15,7 @@ saver=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark
 }
 command -v Xvfb >/dev/null || {
   echo "saver_memory: SKIPPED: no Xvfb to make an 8192x8192 display" >&2
-  exit 0
+  exit 77
 }
 work=$(mktemp -d)
 xvfb=
@@ -25,7 +25,7 @@ xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || {
   echo "saver_memory: SKIPPED: Xvfb did not start an 8192x8192 display" >&2
-  exit 0
+  exit 77
 }
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
