@@ -1,6 +1,8 @@
-// One steady-state frame of the headless saver (two rings drawn, the sprite
-// shown at intensity 30, the flip) next to B = 1.5 x one memcpy of a frame's
-// bytes, measured in the same run. The goal is frame / B <= 1.5.
+// One frame of the headless saver (two rings drawn, the sprite shown at intensity
+// 30, the flip) after 60 frames and in the steady state after 1,000, next to
+// B = 1.5 x one memcpy of a frame's bytes, measured in the same run. The goals:
+// frame / B <= 1.5 after 60 frames, and <= 0.5 in the steady state. avx2:0 takes
+// the blend's path for processors without AVX2.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,13 +17,13 @@
 #include "saver/memory/virtual_clock.h"
 #include "saver/saver.h"
 #include "saver/system_services.h"
+#include "screen/memory/memory_blend.h"
 #include "screen/memory/memory_device.h"
 #include "screen/screen.h"
 #include "window/memory/memory_host.h"
 #include "window/window.h"
 
 namespace {
-constexpr int32_t kWarmUpFrames = 60;
 constexpr uint32_t kSeed = 1;
 
 using Clock = std::chrono::steady_clock;
@@ -77,9 +79,11 @@ double MemcpyMilliseconds(size_t bytes, int64_t copies) {
 void SaverFrame(benchmark::State& state) {
   const auto width = static_cast<int32_t>(state.range(0));
   const auto height = static_cast<int32_t>(state.range(1));
+  const auto warmUpFrames = static_cast<int32_t>(state.range(2));
+  UseAvx2Blend(state.range(3) != 0);
   SaverSession session;
   StartHeadlessSaver(&session, width, height);
-  for (int32_t k = 0; k < kWarmUpFrames; ++k) RunSaverFrame(&session);
+  for (int32_t k = 0; k < warmUpFrames; ++k) RunSaverFrame(&session);
 
   int64_t frames = 0;
   Clock::time_point start = Clock::now();
@@ -89,6 +93,7 @@ void SaverFrame(benchmark::State& state) {
   }
   const double frameMs = MillisecondsSince(start, frames);
   StopHeadlessSaver(&session);
+  UseAvx2Blend(true);
 
   const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4u;
   const double memcpyMs = MemcpyMilliseconds(bytes, frames < 10 ? 10 : frames);
@@ -101,8 +106,13 @@ void SaverFrame(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(SaverFrame)
-    ->Args({1280, 720})
-    ->Args({1920, 1080})
-    ->Args({3840, 2160})
+    ->ArgNames({"width", "height", "warm_up", "avx2"})
+    ->Args({1280, 720, 60, 1})
+    ->Args({1920, 1080, 60, 1})
+    ->Args({3840, 2160, 60, 1})
+    ->Args({1920, 1080, 1000, 1})
+    ->Args({3840, 2160, 1000, 1})
+    ->Args({1920, 1080, 1000, 0})
+    ->Args({3840, 2160, 1000, 0})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);

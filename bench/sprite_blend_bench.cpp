@@ -38,6 +38,7 @@ void ShowScreenSizedSprite(benchmark::State& state) {
   DrawingContext* context = LockSpriteForDrawing(0);
   BeginSpriteDrawing(context);
   for (int32_t i = 0; i < kWidth * kHeight * 4; i += 4 * 7) context->pixels[i] = 0xC0;
+  MarkPixelsWritten(context, context->pixels, static_cast<size_t>(kWidth) * kHeight * 4);
   EndDrawing();
   for (auto _ : state) {
     ShowSprite(0, 0, 0, 30);

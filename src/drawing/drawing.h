@@ -2,6 +2,7 @@
 // output lends for the length of one pass.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/types.h"
@@ -31,6 +32,10 @@ struct SpriteOutputData {
   void* spriteTexture;
 };
 
+// Written pixels are marked in chunks of this many bytes from `pixels`, one bit per
+// chunk in 64-bit words, where the output lends marks with its pixels.
+constexpr size_t kWriteMarkBytes = 64;
+
 struct DrawingContext {
   ConvertColourOperation convertBackColour;
   CircleHook circleHook;
@@ -48,6 +53,7 @@ struct DrawingContext {
   RgbColour lastBackColour;
   uint8_t* pixels;
   int32_t pitch;
+  uint64_t* writeMarks;  // null: the output takes all its pixels as written
   int32_t outputFlags;
   int32_t bytesPerPixel;
   int32_t modeFlags;
@@ -79,6 +85,8 @@ void ApplyDrawingMode(DrawingContext* context, int32_t flags);
 void ConvertFrontColour(DrawingContext* context, RgbColour colour);
 void ConvertBackColour(DrawingContext* context, RgbColour colour);
 void PlotPixel(DrawingContext* context, int32_t x, int32_t y);
+// Anything that writes a pass's pixels other than through the primitives marks them.
+void MarkPixelsWritten(DrawingContext* context, const uint8_t* address, size_t bytes);
 void WritePixel(DrawingContext* context, uint8_t* address, int32_t x, int32_t y);
 void DrawHorizontalSpan(DrawingContext* context, int32_t x, int32_t length, int32_t y);
 void DrawVerticalSpan(DrawingContext* context, int32_t y, int32_t length, int32_t x);

@@ -13,7 +13,18 @@ struct PixelTarget {
   int32_t height;
   int32_t bytesPerPixel;
   uint8_t blue, green, red;
+  uint64_t* marks;  // see DrawingContext::writeMarks
+  uintptr_t start;  // the context's pixels, where the marks start
 };
+
+// Marks the chunks of bytes [address, address + bytes), bytes > 0.
+inline void MarkWritten(uint64_t* marks, uintptr_t start, const uint8_t* address, size_t bytes) {
+  const size_t first = (reinterpret_cast<uintptr_t>(address) - start) / kWriteMarkBytes;
+  const size_t last = (reinterpret_cast<uintptr_t>(address) + bytes - 1 - start) / kWriteMarkBytes;
+  for (size_t chunk = first; chunk <= last; ++chunk) {
+    marks[chunk >> 6] |= uint64_t{1} << (chunk & 63);
+  }
+}
 
 inline PixelTarget TargetOf(const DrawingContext* context) {
   PixelTarget target;
@@ -30,6 +41,8 @@ inline PixelTarget TargetOf(const DrawingContext* context) {
   target.blue = static_cast<uint8_t>(context->frontBlue);
   target.green = static_cast<uint8_t>(context->frontGreen);
   target.red = static_cast<uint8_t>(context->frontRed);
+  target.marks = context->writeMarks;
+  target.start = reinterpret_cast<uintptr_t>(context->pixels);
   return target;
 }
 
@@ -45,6 +58,7 @@ inline void StorePixel(const PixelTarget& target, uint8_t* address) {
   address[0] = target.blue;
   address[1] = target.green;
   address[2] = target.red;
+  if (target.marks) MarkWritten(target.marks, target.start, address, 3);
 }
 
 inline void PlotInTarget(const PixelTarget& target, int64_t x, int64_t y) {

@@ -3,10 +3,17 @@
 #include "drawing/drawing.h"
 #include "drawing/pixel_target.h"
 
+void MarkPixelsWritten(DrawingContext* context, const uint8_t* address, size_t bytes) {
+  if (context->writeMarks && bytes > 0) {
+    MarkWritten(context->writeMarks, reinterpret_cast<uintptr_t>(context->pixels), address, bytes);
+  }
+}
+
 void WritePixel(DrawingContext* context, uint8_t* address, int32_t, int32_t) {
   address[0] = static_cast<uint8_t>(context->frontBlue);
   address[1] = static_cast<uint8_t>(context->frontGreen);
   address[2] = static_cast<uint8_t>(context->frontRed);
+  MarkPixelsWritten(context, address, 3);
 }
 
 void PlotPixel(DrawingContext* context, int32_t x, int32_t y) {
@@ -26,8 +33,14 @@ void FillRow(const PixelTarget& target, int64_t x, int64_t length, int64_t y) {
   if (x + length > target.width) length = target.width - x;
   if (length <= 0) return;
   uint8_t* address = PixelAddress(target, x, y);
+  if (target.marks) {
+    MarkWritten(target.marks, target.start, address,
+                static_cast<size_t>((length - 1) * target.bytesPerPixel + 3));
+  }
+  PixelTarget unmarked = target;
+  unmarked.marks = nullptr;
   for (int64_t i = 0; i < length; ++i) {
-    StorePixel(target, address);
+    StorePixel(unmarked, address);
     address += target.bytesPerPixel;
   }
 }

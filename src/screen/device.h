@@ -3,6 +3,7 @@
 // SDL and memory bindings give the same meaning. Installed once at start-up.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/types.h"
@@ -21,6 +22,8 @@ struct Direct3DDevice;
 struct Direct3DSurface;
 struct Direct3DTexture;
 using DeviceContextHandle = void*;  // HDC
+
+constexpr size_t kSurfaceWriteMarkBytes = 64;
 
 struct GraphicsDevice {
   virtual ~GraphicsDevice() = default;
@@ -85,6 +88,12 @@ struct GraphicsDevice {
   virtual HRESULT GetDC(Direct3DSurface* surface, DeviceContextHandle* context) = 0;
   virtual HRESULT ReleaseDC(Direct3DSurface* surface, DeviceContextHandle context) = 0;
   virtual void ReleaseSurface(Direct3DSurface* surface) = 0;
+  // Not a Direct3D call: for a surface locked for writing, marks that the locker
+  // sets where it writes until the unlock, a bit for every kSurfaceWriteMarkBytes
+  // bytes from the locked address, in 64-bit words. The device then takes only
+  // the marked parts as written, where it would otherwise take the whole surface.
+  // Null from a device that does not keep track (Direct3D itself).
+  virtual uint64_t* LockedWriteMarks(Direct3DSurface*) { return nullptr; }
 
   // GDI: CreateSolidBrush(colour), FillRect, DeleteObject. False when no brush
   // could be made (nothing is filled then). colour is a COLORREF (0x00BBGGRR).

@@ -41,6 +41,8 @@ struct SpriteRecord {
   uint8_t* collisionMask;
 };
 
+static_assert(kWriteMarkBytes == kSurfaceWriteMarkBytes, "drawing marks what the device reads");
+
 namespace {
 constexpr int32_t kTableGrowth = 64;
 constexpr uint32_t kNoTransparentColour = 8;
@@ -297,6 +299,11 @@ DrawingContext* LockSpriteForDrawing(ObjectNumber number) {
     texture->locked = 1;
     context->pixels = static_cast<uint8_t*>(locked.pBits);
     context->pitch = locked.Pitch;
+    // A keyed sprite has every texel rewritten at the end of the pass: the device
+    // then takes all of it as written.
+    if (record->flags & kNoTransparentColour) {
+      context->writeMarks = Device().LockedWriteMarks(texture->level0);
+    }
   }
   context->width = texture->width;
   context->height = texture->height;

@@ -1,6 +1,7 @@
 // The headless device's blend against its definition, S × a + D × (1 − a)
 // rounded to nearest with a = texel alpha × intensity / 255²: every pair of bytes
-// at every intensity, translucent texels, and the chunks it keeps.
+// at every intensity, translucent texels, the chunks it settles and keeps; each
+// over all chunks and over the active ones, with AVX2 and without.
 #include "screen/memory/memory_blend.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,26 @@
 
 namespace {
 constexpr int32_t kChunkPixels = static_cast<int32_t>(kBlendChunkBytes / 4);
+
+// How a run is blended: all of it, or its chunks all marked active; with AVX2 or without.
+struct Way {
+  bool active, avx2;
+};
+const Way kWays[] = {{false, true}, {false, false}, {true, true}, {true, false}};
+
+void BlendAway(const Way& way, uint8_t* target, const uint8_t* texels, int32_t count,
+               uint32_t intensity) {
+  UseAvx2Blend(way.avx2);
+  const size_t bytes = static_cast<size_t>(count) * 4;
+  if (way.active) {
+    std::vector<uint64_t> active(ChunkMarkWords(bytes), 0), changed(active.size(), 0);
+    MarkAllChunks(active.data(), (bytes + kBlendChunkBytes - 1) / kBlendChunkBytes);
+    BlendActiveChunks(target, texels, count, intensity, active.data(), changed.data(), nullptr);
+  } else {
+    BlendTexels(target, texels, count, intensity);
+  }
+  UseAvx2Blend(true);
+}
 
 uint8_t Expected(uint32_t source, uint32_t destination, uint32_t alpha) {
   const uint32_t full = 255 * 255;
@@ -47,13 +68,15 @@ TEST(MemoryBlendTest, OpaqueTexelsBlendEveryPairOfBytesAtEveryIntensityAsDefined
     start[at] = pairs[k].destination;
   }
   std::vector<uint8_t> target(start.size());
-  for (uint32_t intensity = 0; intensity < 256; ++intensity) {
-    target = start;
-    BlendTexels(target.data(), texels.data(), static_cast<int32_t>(pixels), intensity, nullptr,
-                nullptr);
-    for (size_t k = 0; k < target.size(); ++k) {
-      ASSERT_EQ(target[k], Expected(texels[k], start[k], 255 * intensity))
-          << "intensity " << intensity << " S " << int(texels[k]) << " D " << int(start[k]);
+  for (const Way& way : kWays) {
+    for (uint32_t intensity = 0; intensity < 256; ++intensity) {
+      target = start;
+      BlendAway(way, target.data(), texels.data(), static_cast<int32_t>(pixels), intensity);
+      for (size_t k = 0; k < target.size(); ++k) {
+        ASSERT_EQ(target[k], Expected(texels[k], start[k], 255 * intensity))
+            << "active " << way.active << " avx2 " << way.avx2 << " intensity " << intensity
+            << " S " << int(texels[k]) << " D " << int(start[k]);
+      }
     }
   }
 }
@@ -74,18 +97,21 @@ TEST(MemoryBlendTest, TranslucentTexelsAmongOpaqueOnesBlendByTheirOwnAlpha) {
       for (int32_t x = 0; x < count; ++x) {
         if (next() % 4 != 0) texels[x * 4 + 3] = 255;  // most texels opaque
       }
-      std::vector<uint8_t> target = start;
-      BlendTexels(target.data(), texels.data(), count, intensity, nullptr, nullptr);
-      for (int32_t k = 0; k < count * 4; ++k) {
-        ASSERT_EQ(target[k], Expected(texels[k], start[k], texels[k | 3] * intensity))
-            << "count " << count << " intensity " << intensity << " byte " << k;
+      for (const Way& way : kWays) {
+        std::vector<uint8_t> target = start;
+        BlendAway(way, target.data(), texels.data(), count, intensity);
+        for (int32_t k = 0; k < count * 4; ++k) {
+          ASSERT_EQ(target[k], Expected(texels[k], start[k], texels[k | 3] * intensity))
+              << "active " << way.active << " avx2 " << way.avx2 << " count " << count
+              << " intensity " << intensity << " byte " << k;
+        }
+        EXPECT_EQ(target[count * 4], start[count * 4]) << "nothing written past the run";
       }
-      EXPECT_EQ(target[count * 4], start[count * 4]) << "nothing written past the run";
     }
   }
 }
 
-TEST(MemoryBlendTest, KeepsTheOldPixelsOfEachChunkOnlyBeforeItsFirstChange) {
+TEST(MemoryBlendTest, SettlesChunksItLeavesAndKeepsTheOldPixelsOfOthersBeforeTheirFirstChange) {
   constexpr int32_t kCount = 4 * kChunkPixels + 5;  // four whole chunks and a part
   constexpr size_t kChunk = kBlendChunkBytes;
   std::vector<uint8_t> texels(kCount * 4, 255), target(kCount * 4, 255);
@@ -96,16 +122,36 @@ TEST(MemoryBlendTest, KeepsTheOldPixelsOfEachChunkOnlyBeforeItsFirstChange) {
   texels[2 * kChunk + 5] = 0;
   std::fill(texels.begin() + 3 * kChunk, texels.end(), 0);
   for (int32_t x = 3 * kChunkPixels; x < kCount; ++x) texels[x * 4 + 3] = 255;
-  std::vector<uint8_t> keep(kCount * 4, 7), kept{0, 0, 0, 1, 0};
-  BlendTexels(target.data(), texels.data(), kCount, 128, keep.data(), kept.data());
+  const std::vector<uint8_t> start = target;
+  for (bool avx2 : {true, false}) {
+    SCOPED_TRACE(avx2);
+    target = start;
+    std::vector<uint8_t> keep(kCount * 4, 7);
+    uint64_t changed = 0b01000, active = 0b11111;
+    UseAvx2Blend(avx2);
+    BlendActiveChunks(target.data(), texels.data(), kCount, 128, &active, &changed, keep.data());
+    UseAvx2Blend(true);
 
-  EXPECT_EQ(kept, (std::vector<uint8_t>{0, 0, 1, 1, 1}));
-  const uint8_t keptByte[] = {7, 7, 255, 7, 255};
-  for (size_t k = 0; k < keep.size(); ++k) {
-    ASSERT_EQ(keep[k], keptByte[k / kChunk]) << "byte " << k;
+    EXPECT_EQ(changed, 0b11100u);
+    EXPECT_EQ(active, 0b11100u) << "the chunks left as they were are settled";
+    const uint8_t keptByte[] = {7, 7, 255, 7, 255};
+    for (size_t k = 0; k < keep.size(); ++k) {
+      ASSERT_EQ(keep[k], keptByte[k / kChunk]) << "byte " << k;
+    }
+    EXPECT_EQ(target[2 * kChunk + 5], 127);
+    EXPECT_EQ(target[3 * kChunk], 127);
+    EXPECT_EQ(target[4 * kChunk], 127);
+
+    // Blended again with only chunk 1 active and chunk 0's texels now black: chunk 0
+    // is not touched though it would move, and chunk 1 is settled again.
+    std::vector<uint8_t> before = target;
+    std::fill(texels.begin(), texels.begin() + kChunk, 0);
+    for (size_t k = 3; k < kChunk; k += 4) texels[k] = 255;
+    active = 0b00010;
+    BlendActiveChunks(target.data(), texels.data(), kCount, 128, &active, &changed, nullptr);
+    EXPECT_EQ(active, 0u);
+    EXPECT_EQ(target, before);
+    std::fill(texels.begin(), texels.begin() + kChunk, 255);
   }
-  EXPECT_EQ(target[2 * kChunk + 5], 127);
-  EXPECT_EQ(target[3 * kChunk], 127);
-  EXPECT_EQ(target[4 * kChunk], 127);
 }
 }  // namespace

@@ -113,6 +113,7 @@ class MemoryPresentTest : public testing::Test {
                           static_cast<uint8_t>(Random(256)), 255};
       if (Random(4) == 0) texel[3] = static_cast<uint8_t>(Random(256));
       std::memcpy(context->pixels + y * context->pitch + x * 4, texel, 4);
+      MarkPixelsWritten(context, context->pixels + y * context->pitch + x * 4, 4);
       std::memcpy(&(*texels)[(y * kWidth + x) * 4], texel, 4);
     }
     EndDrawing();

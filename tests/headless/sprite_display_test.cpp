@@ -183,6 +183,7 @@ TEST_F(SpriteDisplayTest, TexelLandsOnThePixelAtTheSpritesPosition) {
       uint8_t* texel = context->pixels + j * context->pitch + i * 4;
       texel[0] = static_cast<uint8_t>(10 * i + 1);
       texel[1] = static_cast<uint8_t>(10 * j + 1);
+      MarkPixelsWritten(context, texel, 4);
     }
   }
   EndDrawing();

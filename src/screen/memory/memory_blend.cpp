@@ -13,13 +13,34 @@ namespace {
 constexpr uint32_t kFullAlpha = 255u * 255u;
 constexpr int32_t kChunkPixels = static_cast<int32_t>(kBlendChunkBytes / 4);
 
-// The chunk's old pixels go to keep before it first changes.
-void KeepChunk(const uint8_t* target, int32_t x, int32_t count, uint8_t* keep, uint8_t* kept) {
-  const size_t chunk = static_cast<size_t>(x) / kChunkPixels;
-  if (!keep || kept[chunk]) return;
-  std::memcpy(keep + static_cast<size_t>(x) * 4, target + static_cast<size_t>(x) * 4,
-              static_cast<size_t>(count) * 4);
-  kept[chunk] = 1;
+struct BlendState {
+  bool avx2Allowed;
+};
+BlendState state{true};
+
+// Where a blend that tracks chunks notes those it changes.
+struct ChangeNotes {
+  uint64_t* changed;
+  uint8_t* keep;
+};
+
+size_t ChunkCount(int32_t pixels) {
+  return (static_cast<size_t>(pixels) + kChunkPixels - 1) / kChunkPixels;
+}
+
+int32_t PixelsOfChunk(int32_t count, size_t chunk) {
+  const int32_t left = count - static_cast<int32_t>(chunk) * kChunkPixels;
+  return left < kChunkPixels ? left : kChunkPixels;
+}
+
+// Before a chunk is written: its old pixels go to keep the first time, and it is marked.
+void NoteChange(const uint8_t* target, size_t chunk, int32_t pixels, const ChangeNotes& notes) {
+  if (!notes.changed) return;
+  if (notes.keep && !IsChunkMarked(notes.changed, chunk)) {
+    const size_t at = chunk * kBlendChunkBytes;
+    std::memcpy(notes.keep + at, target + at, static_cast<size_t>(pixels) * 4);
+  }
+  MarkChunk(notes.changed, chunk);
 }
 
 // With an opaque texel a byte stays as it is exactly when x/255 rounds to D, where
@@ -39,19 +60,47 @@ bool StaysAsItIs(const uint8_t* pixels, const uint8_t* source, int32_t count, ui
   return alphas == 255 && apart <= reach;
 }
 
-// Pixels [x, x + count) of one chunk, one at a time; unwritten if none changes.
-void BlendChunk(uint8_t* target, const uint8_t* texels, int32_t x, int32_t count,
-                uint32_t intensity, uint8_t* keep, uint8_t* kept) {
-  uint8_t* pixels = target + static_cast<size_t>(x) * 4;
-  const uint8_t* source = texels + static_cast<size_t>(x) * 4;
-  if (StaysAsItIs(pixels, source, count, Reach(intensity))) return;
+// One chunk, one pixel at a time; unwritten if none changes. True when it changed.
+bool BlendChunk(uint8_t* target, const uint8_t* texels, size_t chunk, int32_t count,
+                uint32_t intensity, const ChangeNotes& notes) {
+  uint8_t* pixels = target + chunk * kBlendChunkBytes;
+  const uint8_t* source = texels + chunk * kBlendChunkBytes;
+  if (StaysAsItIs(pixels, source, count, Reach(intensity))) return false;
   uint8_t blended[kBlendChunkBytes];
   for (int32_t k = 0; k < count * 4; ++k) {
     blended[k] = BlendByte(source[k], pixels[k], source[k | 3] * intensity);
   }
-  if (std::memcmp(blended, pixels, static_cast<size_t>(count) * 4) == 0) return;
-  KeepChunk(target, x, count, keep, kept);
+  if (std::memcmp(blended, pixels, static_cast<size_t>(count) * 4) == 0) return false;
+  NoteChange(target, chunk, count, notes);
   std::memcpy(pixels, blended, static_cast<size_t>(count) * 4);
+  return true;
+}
+
+// Calls blend(chunk) for each chunk marked in active, and unmarks those it leaves
+// as they were.
+template <typename Blend>
+inline void ForEachActiveChunk(int32_t count, uint64_t* active, Blend blend) {
+  const size_t chunks = ChunkCount(count);
+  const size_t words = (chunks + 63) / 64;
+  for (size_t w = 0; w < words; ++w) {
+    for (uint64_t bits = active[w]; bits != 0; bits &= bits - 1) {
+      const size_t chunk = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+      if (chunk >= chunks || !blend(chunk)) active[w] &= ~(uint64_t{1} << (chunk & 63));
+    }
+  }
+}
+
+void BlendAllScalar(uint8_t* target, const uint8_t* texels, int32_t count, uint32_t intensity) {
+  for (size_t chunk = 0; chunk < ChunkCount(count); ++chunk) {
+    BlendChunk(target, texels, chunk, PixelsOfChunk(count, chunk), intensity, ChangeNotes{});
+  }
+}
+
+void BlendActiveScalar(uint8_t* target, const uint8_t* texels, int32_t count, uint32_t intensity,
+                       uint64_t* active, const ChangeNotes& notes) {
+  ForEachActiveChunk(count, active, [&](size_t chunk) {
+    return BlendChunk(target, texels, chunk, PixelsOfChunk(count, chunk), intensity, notes);
+  });
 }
 
 #ifdef VENNARK_BLEND_AVX2
@@ -81,34 +130,68 @@ __attribute__((target("avx2"))) bool StaysAsItIs(__m256i s0, __m256i d0, __m256i
   return _mm256_testz_si256(beyond, beyond);
 }
 
-// Whole chunks, two steps of eight pixels each; a chunk with a translucent texel
-// goes one pixel at a time, and one that stays as it is is left alone. Answers the
-// pixels done.
-__attribute__((target("avx2"))) int32_t BlendChunksAvx2(uint8_t* target, const uint8_t* texels,
-                                                        int32_t count, uint32_t intensity,
-                                                        uint8_t* keep, uint8_t* kept) {
-  const __m256i alphas = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
-  const __m256i weights =
-      _mm256_set1_epi16(static_cast<int16_t>((255 - intensity) << 8 | intensity));
-  const __m256i reach = _mm256_set1_epi8(static_cast<char>(Reach(intensity)));
-  int32_t x = 0;
-  for (; x + kChunkPixels <= count; x += kChunkPixels) {
-    auto* at = reinterpret_cast<__m256i*>(target + static_cast<size_t>(x) * 4);
-    const auto* from = reinterpret_cast<const __m256i*>(texels + static_cast<size_t>(x) * 4);
-    const __m256i s0 = _mm256_loadu_si256(from), s1 = _mm256_loadu_si256(from + 1);
-    if (!_mm256_testc_si256(_mm256_and_si256(s0, s1), alphas)) {
-      BlendChunk(target, texels, x, kChunkPixels, intensity, keep, kept);
-      continue;
-    }
-    const __m256i d0 = _mm256_loadu_si256(at), d1 = _mm256_loadu_si256(at + 1);
-    if (StaysAsItIs(s0, d0, s1, d1, reach)) continue;
-    KeepChunk(target, x, kChunkPixels, keep, kept);
-    _mm256_storeu_si256(at, BlendOpaque(s0, d0, weights));
-    _mm256_storeu_si256(at + 1, BlendOpaque(s1, d1, weights));
+struct Avx2Blend {
+  uint8_t* target;
+  const uint8_t* texels;
+  int32_t count;
+  uint32_t intensity;
+  __m256i alphas, weights, reach;
+};
+
+__attribute__((target("avx2"))) Avx2Blend StartAvx2Blend(uint8_t* target, const uint8_t* texels,
+                                                         int32_t count, uint32_t intensity) {
+  return Avx2Blend{target,
+                   texels,
+                   count,
+                   intensity,
+                   _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u)),
+                   _mm256_set1_epi16(static_cast<int16_t>((255 - intensity) << 8 | intensity)),
+                   _mm256_set1_epi8(static_cast<char>(Reach(intensity)))};
+}
+
+// A whole chunk of opaque texels in two steps of eight pixels; a chunk with a
+// translucent texel, or the part at the end, goes one pixel at a time. With
+// opaque texels a chunk that does not stay as it is changes. True when it changed.
+__attribute__((target("avx2"))) bool BlendChunkAvx2(const Avx2Blend& b, size_t chunk,
+                                                    const ChangeNotes& notes) {
+  const int32_t pixels = PixelsOfChunk(b.count, chunk);
+  if (pixels < kChunkPixels)
+    return BlendChunk(b.target, b.texels, chunk, pixels, b.intensity, notes);
+  auto* at = reinterpret_cast<__m256i*>(b.target + chunk * kBlendChunkBytes);
+  const auto* from = reinterpret_cast<const __m256i*>(b.texels + chunk * kBlendChunkBytes);
+  const __m256i s0 = _mm256_loadu_si256(from), s1 = _mm256_loadu_si256(from + 1);
+  if (!_mm256_testc_si256(_mm256_and_si256(s0, s1), b.alphas)) {
+    return BlendChunk(b.target, b.texels, chunk, pixels, b.intensity, notes);
   }
-  return x;
+  const __m256i d0 = _mm256_loadu_si256(at), d1 = _mm256_loadu_si256(at + 1);
+  if (StaysAsItIs(s0, d0, s1, d1, b.reach)) return false;
+  NoteChange(b.target, chunk, pixels, notes);
+  _mm256_storeu_si256(at, BlendOpaque(s0, d0, b.weights));
+  _mm256_storeu_si256(at + 1, BlendOpaque(s1, d1, b.weights));
+  return true;
+}
+
+__attribute__((target("avx2"))) void BlendAllAvx2(uint8_t* target, const uint8_t* texels,
+                                                  int32_t count, uint32_t intensity) {
+  const Avx2Blend b = StartAvx2Blend(target, texels, count, intensity);
+  for (size_t chunk = 0; chunk < ChunkCount(count); ++chunk) BlendChunkAvx2(b, chunk, {});
+}
+
+__attribute__((target("avx2"))) void BlendActiveAvx2(uint8_t* target, const uint8_t* texels,
+                                                     int32_t count, uint32_t intensity,
+                                                     uint64_t* active, const ChangeNotes& notes) {
+  const Avx2Blend b = StartAvx2Blend(target, texels, count, intensity);
+  ForEachActiveChunk(count, active, [&](size_t chunk) { return BlendChunkAvx2(b, chunk, notes); });
 }
 #endif
+
+bool HasAvx2() {
+#ifdef VENNARK_BLEND_AVX2
+  return state.avx2Allowed && __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
 }  // namespace
 
 uint8_t BlendByte(uint32_t source, uint32_t destination, uint32_t alpha) {
@@ -116,16 +199,22 @@ uint8_t BlendByte(uint32_t source, uint32_t destination, uint32_t alpha) {
       (source * alpha + destination * (kFullAlpha - alpha) + kFullAlpha / 2) / kFullAlpha);
 }
 
-void BlendTexels(uint8_t* target, const uint8_t* texels, int32_t count, uint32_t intensity,
-                 uint8_t* keep, uint8_t* kept) {
-  int32_t x = 0;
+void BlendTexels(uint8_t* target, const uint8_t* texels, int32_t count, uint32_t intensity) {
 #ifdef VENNARK_BLEND_AVX2
-  if (__builtin_cpu_supports("avx2")) {
-    x = BlendChunksAvx2(target, texels, count, intensity, keep, kept);
-  }
+  if (HasAvx2()) return BlendAllAvx2(target, texels, count, intensity);
 #endif
-  for (; x < count; x += kChunkPixels) {
-    BlendChunk(target, texels, x, count - x < kChunkPixels ? count - x : kChunkPixels, intensity,
-               keep, kept);
-  }
+  BlendAllScalar(target, texels, count, intensity);
+}
+
+void BlendActiveChunks(uint8_t* target, const uint8_t* texels, int32_t count, uint32_t intensity,
+                       uint64_t* active, uint64_t* changed, uint8_t* keep) {
+  const ChangeNotes notes{changed, keep};
+#ifdef VENNARK_BLEND_AVX2
+  if (HasAvx2()) return BlendActiveAvx2(target, texels, count, intensity, active, notes);
+#endif
+  BlendActiveScalar(target, texels, count, intensity, active, notes);
+}
+
+void UseAvx2Blend(bool use) {
+  state.avx2Allowed = use;
 }

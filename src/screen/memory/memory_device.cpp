@@ -17,13 +17,16 @@ constexpr uint32_t kMaximumTextureSize = 16384;
 constexpr uint32_t kBlendZero = 1;  // D3DBLEND_ZERO
 constexpr uint32_t kBlendOne = 2;   // D3DBLEND_ONE
 
+static_assert(kSurfaceWriteMarkBytes == kBlendChunkBytes, "a write mark is a chunk of the blend");
+
 struct MemoryDeviceState {
   D3DDISPLAYMODE mode;
   std::deque<HRESULT> queued[static_cast<int>(MemoryDeviceCall::Count)];
   int32_t direct3dReferences;
   MemoryScreenDevice* device;  // the one open device
+  uint64_t texturesMade;
 };
-MemoryDeviceState state{{1024, 768, 60, D3DFMT_X8R8G8B8}, {}, 0, nullptr};
+MemoryDeviceState state{{1024, 768, 60, D3DFMT_X8R8G8B8}, {}, 0, nullptr, 0};
 char direct3dObject;
 
 // A scripted answer, or D3D_OK when the call is to do its work.
@@ -81,9 +84,24 @@ MemoryTexture* AsTexture(Direct3DTexture* texture) {
   return reinterpret_cast<MemoryTexture*>(texture);
 }
 
-// Before the back buffer's pixels are written or handed out other than to the blend.
-void KeepPresentedOf(MemorySurface* surface) {
-  if (surface->device) KeepAllPresented(&surface->device->presented, *surface);
+size_t ChunksOf(const MemorySurface& surface) {
+  return (surface.pixels.size() + kBlendChunkBytes - 1) / kBlendChunkBytes;
+}
+
+// Before the back buffer's pixels are handed out other than to the blend, to be
+// written when forWriting.
+void HandOutPixels(MemorySurface* surface, bool forWriting) {
+  if (!surface->device) return;
+  if (forWriting) {
+    TouchBackBuffer(surface->device);
+  } else {
+    KeepAllPresented(surface->device);
+  }
+}
+
+// A texture's pixels written anywhere.
+void MarkAllWritten(MemorySurface* surface) {
+  if (surface->texture) MarkAllChunks(MarkWords(surface->written), ChunksOf(*surface));
 }
 
 void ReleaseTextureObject(MemoryTexture* texture) {
@@ -136,11 +154,13 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
     const size_t bytes = static_cast<size_t>(p->BackBufferWidth) * p->BackBufferHeight * 4u;
     if (!ShapeSurface(&made->backBuffer, static_cast<int32_t>(p->BackBufferWidth),
                       static_cast<int32_t>(p->BackBufferHeight), p->BackBufferFormat) ||
-        !made->presented.pixels.Allocate(bytes) ||
-        !made->presented.kept.Allocate((bytes + kBlendChunkBytes - 1) / kBlendChunkBytes)) {
+        !made->presented.pixels.Allocate(bytes) || !AllocateChunkMarks(&made->changed, bytes) ||
+        !AllocateChunkMarks(&made->active, bytes)) {
       delete made;
       return E_OUTOFMEMORY;
     }
+    MarkAllChunks(MarkWords(made->changed), ChunksOf(made->backBuffer));
+    MarkAllChunks(MarkWords(made->active), ChunksOf(made->backBuffer));
     DefaultStages(&made->stages);
     state.device = made;
     *device = reinterpret_cast<Direct3DDevice*>(made);
@@ -154,7 +174,7 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
   HRESULT Reset(Direct3DDevice* device, D3DPRESENT_PARAMETERS*) override {
     if (HRESULT r = Scripted(MemoryDeviceCall::Reset)) return r;
     MemoryScreenDevice* d = AsDevice(device);
-    KeepPresentedOf(&d->backBuffer);
+    TouchBackBuffer(d);
     d->backBuffer.pixels.Fill(0);
     DefaultStages(&d->stages);
     d->texture = nullptr;
@@ -162,8 +182,8 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
   }
   // The source rectangle is shown as it is; the destination only places it. All of
   // a back buffer nobody holds is shown in place, its chunks kept as the blend
-  // changes them. A part is copied over what is kept: the chunks not kept show the
-  // back buffer's pixels already.
+  // changes them. A part is copied over what is kept: the chunks not marked
+  // changed show the back buffer's pixels already.
   HRESULT Present(Direct3DDevice* device, const WindowRect* source, const WindowRect*) override {
     if (HRESULT r = Scripted(MemoryDeviceCall::Present)) return r;
     MemoryScreenDevice* d = AsDevice(device);
@@ -174,7 +194,7 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
     const WindowRect& r = source ? *source : whole;
     if (r.left <= 0 && r.top <= 0 && r.right >= b.width && r.bottom >= b.height && !b.locked &&
         !b.contextOut) {
-      p.kept.Fill(0);
+      d->changed.Fill(0);
       p.shared = true;
       return D3D_OK;
     }
@@ -201,7 +221,7 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
                 D3DCOLOR colour, float, uint32_t) override {
     if (!(flags & D3DCLEAR_TARGET)) return D3D_OK;
     MemorySurface* b = &AsDevice(device)->backBuffer;
-    KeepPresentedOf(b);
+    TouchBackBuffer(AsDevice(device));
     if (count == 0 || !rects) {
       FillWords(b, colour, 0, 0, b->width, b->height);
       return D3D_OK;
@@ -250,9 +270,11 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
     auto* made = new (std::nothrow) MemoryTexture{};
     if (!made) return E_OUTOFMEMORY;
     made->references = 1;
+    made->serial = ++state.texturesMade;
     made->level0.texture = made;
     if (!ShapeSurface(&made->level0, static_cast<int32_t>(width), static_cast<int32_t>(height),
-                      format)) {
+                      format) ||
+        !AllocateChunkMarks(&made->level0.written, made->level0.pixels.size())) {
       delete made;
       return E_OUTOFMEMORY;
     }
@@ -290,9 +312,8 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
         d->stages.vertexFormat != kQuadFormat) {
       return D3DERR_INVALIDCALL;
     }
-    return DrawMemoryQuad(&d->backBuffer, &d->presented, d->texture->level0, d->stages, vertices)
-               ? D3D_OK
-               : D3DERR_INVALIDCALL;
+    return DrawMemoryQuad(d, &d->texture->level0, d->stages, vertices) ? D3D_OK
+                                                                       : D3DERR_INVALIDCALL;
   }
   void ReleaseDevice(Direct3DDevice* device) override { ReleaseDeviceObject(AsDevice(device)); }
 
@@ -309,11 +330,13 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
     ReleaseTextureObject(AsTexture(texture));
   }
 
-  HRESULT LockRect(Direct3DSurface* surface, D3DLOCKED_RECT* locked, uint32_t) override {
+  HRESULT LockRect(Direct3DSurface* surface, D3DLOCKED_RECT* locked, uint32_t flags) override {
     if (HRESULT r = Scripted(MemoryDeviceCall::LockRect)) return r;
     MemorySurface* s = AsSurface(surface);
     if (s->locked || s->contextOut) return D3DERR_INVALIDCALL;
-    KeepPresentedOf(s);
+    s->lockedForWriting = (flags & D3DLOCK_READONLY) == 0;
+    s->lockerMarks = false;
+    HandOutPixels(s, s->lockedForWriting);
     s->locked = true;
     locked->Pitch = s->pitch;
     locked->pBits = s->pixels.data();
@@ -323,13 +346,16 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
     MemorySurface* s = AsSurface(surface);
     if (!s->locked) return D3DERR_INVALIDCALL;
     s->locked = false;
+    if (s->lockedForWriting && !s->lockerMarks) MarkAllWritten(s);
+    // Written while the lock lasted, after any Present within it.
+    if (s->lockedForWriting && s->device) TouchBackBuffer(s->device);
     return D3D_OK;
   }
   HRESULT GetDC(Direct3DSurface* surface, DeviceContextHandle* context) override {
     if (HRESULT r = Scripted(MemoryDeviceCall::GetDC)) return r;
     MemorySurface* s = AsSurface(surface);
     if (s->locked || s->contextOut) return D3DERR_INVALIDCALL;
-    KeepPresentedOf(s);
+    HandOutPixels(s, true);
     s->contextOut = true;
     *context = s;
     return D3D_OK;
@@ -339,7 +365,15 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
     MemorySurface* s = AsSurface(surface);
     if (!s->contextOut || context != s) return D3DERR_INVALIDCALL;
     s->contextOut = false;
+    MarkAllWritten(s);
+    if (s->device) TouchBackBuffer(s->device);
     return D3D_OK;
+  }
+  uint64_t* LockedWriteMarks(Direct3DSurface* surface) override {
+    MemorySurface* s = AsSurface(surface);
+    if (!s->locked || !s->lockedForWriting || !s->texture) return nullptr;
+    s->lockerMarks = true;
+    return MarkWords(s->written);
   }
   void ReleaseSurface(Direct3DSurface* surface) override {
     MemorySurface* s = AsSurface(surface);
@@ -374,17 +408,29 @@ const uint8_t* PictureOf(const MemoryPixels& pixels, int32_t* width, int32_t* he
 }
 }  // namespace
 
-void KeepAllPresented(MemoryPresented* presented, const MemorySurface& backBuffer) {
-  if (!presented->shared) return;
-  const size_t bytes = backBuffer.pixels.size();
-  for (size_t chunk = 0; chunk < presented->kept.size(); ++chunk) {
+bool AllocateChunkMarks(MemoryPixels* marks, size_t bytes) {
+  return marks->Allocate(ChunkMarkWords(bytes) * sizeof(uint64_t));
+}
+
+void TouchBackBuffer(MemoryScreenDevice* device) {
+  KeepAllPresented(device);
+  const size_t chunks = ChunksOf(device->backBuffer);
+  MarkAllChunks(MarkWords(device->changed), chunks);
+  MarkAllChunks(MarkWords(device->active), chunks);
+}
+
+void KeepAllPresented(MemoryScreenDevice* device) {
+  MemoryPresented& presented = device->presented;
+  if (!presented.shared) return;
+  const MemoryPixels& from = device->backBuffer.pixels;
+  const uint64_t* changed = MarkWords(device->changed);
+  for (size_t chunk = 0; chunk < ChunksOf(device->backBuffer); ++chunk) {
     const size_t at = chunk * kBlendChunkBytes;
-    if (!presented->kept[chunk]) {
-      std::memcpy(&presented->pixels[at], &backBuffer.pixels[at],
-                  std::min(kBlendChunkBytes, bytes - at));
+    if (!IsChunkMarked(changed, chunk)) {
+      std::memcpy(&presented.pixels[at], &from[at], std::min(kBlendChunkBytes, from.size() - at));
     }
   }
-  presented->shared = false;
+  presented.shared = false;
 }
 
 GraphicsDevice* MemoryGraphicsDevice() {
@@ -403,7 +449,7 @@ const uint8_t* MemoryBackBuffer(int32_t* width, int32_t* height, int32_t* pitch)
 
 const uint8_t* MemoryPresentedPicture(int32_t* width, int32_t* height, int32_t* pitch) {
   if (!state.device || state.device->presentCount == 0) return nullptr;
-  KeepAllPresented(&state.device->presented, state.device->backBuffer);
+  KeepAllPresented(state.device);
   return PictureOf(state.device->presented.pixels, width, height, pitch);
 }
 

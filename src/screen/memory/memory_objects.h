@@ -14,24 +14,27 @@ struct MemoryScreenDevice;
 
 // Pixels start on a cache line, so that the blend's chunks are cache lines and its
 // loads and stores never straddle two. They are made without throwing: a display
-// too large for the memory left is a failed call, not an ended program.
+// too large for the memory left is a failed call, not an ended program. They come
+// zeroed from calloc, so that pages nobody writes (a large picture that is never
+// shown) take no memory.
 class MemoryPixels {
  public:
   MemoryPixels() = default;
   MemoryPixels(const MemoryPixels&) = delete;
   MemoryPixels& operator=(const MemoryPixels&) = delete;
-  ~MemoryPixels() { std::free(bytes_); }
+  ~MemoryPixels() { std::free(block_); }
 
   // count zero bytes in place of the old ones; false, and none, when memory is short.
   bool Allocate(size_t count) {
-    std::free(bytes_);
+    std::free(block_);
+    block_ = nullptr;
     bytes_ = nullptr;
     size_ = 0;
     if (count == 0) return true;
-    const size_t rounded = (count + kAlignment - 1) / kAlignment * kAlignment;
-    bytes_ = static_cast<uint8_t*>(std::aligned_alloc(kAlignment, rounded));
-    if (!bytes_) return false;
-    std::memset(bytes_, 0, count);
+    block_ = std::calloc(count + kAlignment, 1);
+    if (!block_) return false;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block_);
+    bytes_ = reinterpret_cast<uint8_t*>((at + kAlignment - 1) & ~uintptr_t{kAlignment - 1});
     size_ = count;
     return true;
   }
@@ -46,6 +49,7 @@ class MemoryPixels {
 
  private:
   static constexpr size_t kAlignment = 64;
+  void* block_ = nullptr;
   uint8_t* bytes_ = nullptr;
   size_t size_ = 0;
 };
@@ -60,21 +64,25 @@ struct MemorySurface {
   D3DFORMAT format;
   MemoryPixels pixels;
   bool locked;
-  bool contextOut;  // a GDI device context has been handed out
+  bool lockedForWriting;
+  bool lockerMarks;  // the locker marks in written what it writes
+  bool contextOut;   // a GDI device context has been handed out
+  // A texture's chunks written since a quad last took them (bits as the blend's).
+  MemoryPixels written;
 };
 
-// What the last Present showed, kept without copying the back buffer: chunk k
-// (kBlendChunkBytes long) of the picture is in pixels where kept[k] is set, else
-// it is still in the back buffer, which has not changed there since. While shared,
-// some chunks may be the back buffer's; otherwise pixels holds all of the picture.
+// What the last Present showed, kept without copying the back buffer: a chunk of
+// the picture that the device marks changed is in pixels, any other is still in
+// the back buffer, which has not changed there since. While shared, some chunks
+// may be the back buffer's; otherwise pixels holds all of the picture.
 struct MemoryPresented {
   MemoryPixels pixels;
-  MemoryPixels kept;
   bool shared;
 };
 
 struct MemoryTexture {
   int32_t references;
+  uint64_t serial;  // never the same for two textures of a process
   MemorySurface level0;
 };
 
@@ -86,22 +94,43 @@ struct MemoryStages {
   uint32_t vertexFormat;
 };
 
+// The back buffer's chunks as bits (see memory_blend.h). changed: written since the
+// last Present. active: those the blend of the settled texture (by serial) at the
+// settled intensity may still change; the others are settled, as blending them
+// again would leave them as they are, until the texture or the back buffer is
+// written there.
 struct MemoryScreenDevice {
   int32_t references;
   MemorySurface backBuffer;
   MemoryPresented presented;
+  MemoryPixels changed;
+  MemoryPixels active;
+  uint64_t settledSerial;
+  uint32_t settledIntensity;
   int32_t presentCount;
   MemoryStages stages;
   MemoryTexture* texture;
 };
 
+inline uint64_t* MarkWords(MemoryPixels& marks) {
+  return reinterpret_cast<uint64_t*>(marks.data());
+}
+
+// Makes a set of chunk marks for pixels of this many bytes, none marked.
+bool AllocateChunkMarks(MemoryPixels* marks, size_t bytes);
+
 // Draws the textured quad of a triangle strip of four vertices in the vertex
 // format XYZRHW | DIFFUSE | TEX1, laid out as an axis-aligned rectangle (top
-// left, top right, bottom left, bottom right). False for any other shape. What
-// the target's last Present showed is kept in presented before the target changes.
-bool DrawMemoryQuad(MemorySurface* target, MemoryPresented* presented, const MemorySurface& texture,
-                    const MemoryStages& stages, const void* vertices);
+// left, top right, bottom left, bottom right), into the device's back buffer.
+// False for any other shape. What the last Present showed is kept before the
+// back buffer changes.
+bool DrawMemoryQuad(MemoryScreenDevice* device, MemorySurface* texture, const MemoryStages& stages,
+                    const void* vertices);
+
+// Before the back buffer is written other than by the blend: keeps what the last
+// Present showed, and marks every chunk changed and active.
+void TouchBackBuffer(MemoryScreenDevice* device);
 
 // Copies the chunks of the presented picture still in the back buffer, so that the
 // back buffer may change anywhere.
-void KeepAllPresented(MemoryPresented* presented, const MemorySurface& backBuffer);
+void KeepAllPresented(MemoryScreenDevice* device);

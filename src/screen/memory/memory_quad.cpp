@@ -60,18 +60,32 @@ void DrawWholeTexture(MemorySurface* target, const MemorySurface& texture, const
     const uint8_t* texels = texture.pixels.data() +
                             static_cast<size_t>(y - offsetY) * texture.pitch +
                             static_cast<size_t>(span.x0 - offsetX) * 4;
-    BlendTexels(row, texels, span.x1 - span.x0, intensity, nullptr, nullptr);
+    BlendTexels(row, texels, span.x1 - span.x0, intensity);
   }
 }
 
-// A texture lying exactly on the target: one run over all its pixels, which keeps
-// only the chunks of the presented picture that it changes.
-void DrawTextureOnTarget(MemorySurface* target, MemoryPresented* presented,
-                         const MemorySurface& texture, uint32_t intensity) {
-  const bool keep = presented->shared;
-  BlendTexels(target->pixels.data(), texture.pixels.data(), target->width * target->height,
-              intensity, keep ? presented->pixels.data() : nullptr,
-              keep ? presented->kept.data() : nullptr);
+// A texture lying exactly on the target: one run over all its pixels, of which
+// only the chunks that may still change are blended, and which keeps only the
+// chunks of the presented picture that it changes. The chunks written in the
+// texture since it was last laid over the target may change again.
+void DrawTextureOnTarget(MemoryScreenDevice* device, MemorySurface* texture, uint32_t intensity) {
+  MemorySurface* target = &device->backBuffer;
+  uint64_t* active = MarkWords(device->active);
+  uint64_t* written = MarkWords(texture->written);
+  const size_t bytes = target->pixels.size();
+  if (device->settledSerial != texture->texture->serial || device->settledIntensity != intensity) {
+    MarkAllChunks(active, (bytes + kBlendChunkBytes - 1) / kBlendChunkBytes);
+    device->settledSerial = texture->texture->serial;
+    device->settledIntensity = intensity;
+  }
+  for (size_t w = 0; w < ChunkMarkWords(bytes); ++w) {
+    active[w] |= written[w];
+    written[w] = 0;
+  }
+  MemoryPresented& presented = device->presented;
+  BlendActiveChunks(target->pixels.data(), texture->pixels.data(), target->width * target->height,
+                    intensity, active, MarkWords(device->changed),
+                    presented.shared ? presented.pixels.data() : nullptr);
 }
 
 uint32_t Argument(uint32_t argument, uint32_t texel, uint32_t diffuse, int32_t shift) {
@@ -118,8 +132,10 @@ void DrawSampled(MemorySurface* target, const MemorySurface& texture, const Memo
 }
 }  // namespace
 
-bool DrawMemoryQuad(MemorySurface* target, MemoryPresented* presented, const MemorySurface& texture,
+bool DrawMemoryQuad(MemoryScreenDevice* device, MemorySurface* textureSurface,
                     const MemoryStages& stages, const void* vertices) {
+  MemorySurface* target = &device->backBuffer;
+  const MemorySurface& texture = *textureSurface;
   QuadVertex v[4];
   std::memcpy(v, vertices, sizeof v);
   bool rectangle = v[0].y == v[1].y && v[2].y == v[3].y && v[0].x == v[2].x && v[1].x == v[3].x &&
@@ -141,13 +157,13 @@ bool DrawMemoryQuad(MemorySurface* target, MemoryPresented* presented, const Mem
     const auto left = static_cast<int32_t>(shiftedLeft), top = static_cast<int32_t>(shiftedTop);
     if (left == 0 && top == 0 && texture.width == target->width &&
         texture.height == target->height) {
-      DrawTextureOnTarget(target, presented, texture, static_cast<uint32_t>(factor));
+      DrawTextureOnTarget(device, textureSurface, static_cast<uint32_t>(factor));
       return true;
     }
-    KeepAllPresented(presented, *target);
+    TouchBackBuffer(device);
     DrawWholeTexture(target, texture, span, left, top, static_cast<uint32_t>(factor));
   } else {
-    KeepAllPresented(presented, *target);
+    TouchBackBuffer(device);
     DrawSampled(target, texture, stages, v, span);
   }
   return true;
