@@ -1,5 +1,6 @@
-// The screen and a sprite through the SDL renderer on a real display, with the
-// OpenGL renderer (Mesa's on Xvfb) and with SDL's software renderer.
+// The screen and a sprite on a real display: the back buffer in memory, blended
+// as the headless device blends, and shown through the window's surface; the
+// picture on the display is read back with ImageMagick's import.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -7,10 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "drawing/drawing.h"
 #include "saver/clocks.h"
 #include "screen/device.h"
+#include "screen/memory/memory_device.h"
 #include "screen/screen.h"
 #include "screen/screen_internal.h"
 #include "screen/sprites.h"
@@ -20,8 +23,8 @@
 #include "window/sdl/sdl_window.h"
 
 namespace {
-constexpr int32_t kWidth = 64;
-constexpr int32_t kHeight = 48;
+constexpr int32_t kWidth = 160;
+constexpr int32_t kHeight = 96;
 constexpr char kHostClass[] = "ScreenSdlTestHost";
 
 intptr_t HostProcedure(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
@@ -44,12 +47,50 @@ bool DisplayPixel(int32_t x, int32_t y, int* red, int* green, int* blue) {
   return found;
 }
 
-class SdlScreenTest : public testing::TestWithParam<const char*> {
+// Red, green and blue of every pixel of the display's rectangle, row by row.
+std::vector<uint8_t> DisplayPicture(int32_t width, int32_t height) {
+  std::string command = "import -window root -crop " + std::to_string(width) + "x" +
+                        std::to_string(height) + "+0+0 -depth 8 rgb:- 2>/dev/null";
+  std::vector<uint8_t> picture(static_cast<size_t>(width) * height * 3);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {};
+  const size_t read = std::fread(picture.data(), 1, picture.size(), pipe);
+  pclose(pipe);
+  if (read != picture.size()) return {};
+  return picture;
+}
+
+// The back buffer's red, green and blue in the same layout.
+std::vector<uint8_t> BackBufferPicture() {
+  int32_t width = 0, height = 0, pitch = 0;
+  const uint8_t* pixels = MemoryBackBuffer(&width, &height, &pitch);
+  std::vector<uint8_t> picture;
+  for (int32_t y = 0; pixels && y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      const uint8_t* p = pixels + static_cast<size_t>(y) * pitch + x * 4;
+      picture.insert(picture.end(), {p[2], p[1], p[0]});
+    }
+  }
+  return picture;
+}
+
+// Where the display differs from the back buffer first, as "x,y", or "none".
+std::string FirstDifferenceFromBackBuffer() {
+  const std::vector<uint8_t> shown = DisplayPicture(kWidth, kHeight), back = BackBufferPicture();
+  if (shown.size() != back.size()) return "no picture read";
+  for (size_t k = 0; k < shown.size(); ++k) {
+    if (shown[k] != back[k]) {
+      return std::to_string(k / 3 % kWidth) + "," + std::to_string(k / 3 / kWidth);
+    }
+  }
+  return "none";
+}
+
+class SdlScreenTest : public testing::Test {
  protected:
   WindowHandle host = nullptr;
 
   void SetUp() override {
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, GetParam());
     InstallHostWindowSystem(SdlHostWindows());
     InstallGraphicsDevice(SdlGraphicsDevice());
     InstallSaverClock(PosixClock());
@@ -59,11 +100,6 @@ class SdlScreenTest : public testing::TestWithParam<const char*> {
                                         kHeight, nullptr);
     ASSERT_NE(host, nullptr);
     ASSERT_EQ(OpenScreenInWindow(host, 0, 0, kWidth, kHeight, 0, 0, 0, 0), 1);
-    SDL_RendererInfo info;
-    ASSERT_EQ(SDL_GetRendererInfo(SDL_GetRenderer(SdlWindowOf(host)), &info), 0);
-    if (std::strcmp(info.name, GetParam()) != 0) {
-      GTEST_SKIP() << GetParam() << " renderer not available, got " << info.name;
-    }
   }
   void TearDown() override {
     EndScreenSystem();
@@ -90,21 +126,43 @@ class SdlScreenTest : public testing::TestWithParam<const char*> {
     PlotPixel(context, x, y);
     EndDrawing();
   }
+
+  // Frames of the saver's kind: two rings drawn on the sprite, shown at 30, flipped.
+  static void RingFrames(int32_t frames) {
+    for (int32_t i = 1; i <= frames; ++i) {
+      ASSERT_NE(BeginSpriteDrawing(LockSpriteForDrawing(0)), 0);
+      SetDrawingMode(ModeOutline);
+      SetFrontColour(static_cast<RgbColour>(0x102030u * static_cast<uint32_t>(i)) & 0xFFFFFFu);
+      DrawCircle(50, 40, 2 * i);
+      SetFrontColour(0x00C0FFu);
+      DrawCircle(110, 60, 2 * (frames - i + 1));
+      EndDrawing();
+      ShowSprite(0, 0, 0, 30);
+      ASSERT_EQ(FlipFrame(), 1);
+    }
+  }
+
+  // Pumps SDL's events for a while, as the saver's frames do.
+  static void PumpEventsFor(int32_t milliseconds) {
+    for (int32_t t = 0; t < milliseconds; t += 10) {
+      SDL_PumpEvents();
+      SDL_Delay(10);
+    }
+  }
 };
 
-TEST_P(SdlScreenTest, RedShownAtIntensity30ReadsBackAbout30) {
+TEST_F(SdlScreenTest, RedShownAtIntensity30ReadsBack30WithoutARenderer) {
   ClearScreen(0);
   ASSERT_NE(MakeSprite(0, kWidth, kHeight, 8), nullptr);
   PlotRed(3, 2);
   ShowSprite(0, 0, 0, 30);
   ASSERT_EQ(FlipFrame(), 1);
-  uint32_t pixel = BackBufferPixel(3, 2);
-  EXPECT_NEAR(static_cast<int>(pixel >> 16), 30, 2);
-  EXPECT_LE(pixel & 0xFFFF, 2u);
+  EXPECT_EQ(BackBufferPixel(3, 2), 0x1E0000u);  // 255 × 30 / 255
   EXPECT_EQ(BackBufferPixel(4, 2), 0u);
+  EXPECT_EQ(SDL_GetRenderer(SdlWindowOf(host)), nullptr) << "no OpenGL, no texture upload";
 }
 
-TEST_P(SdlScreenTest, PresentKeepsTheBackBufferAndShowsItOnTheDisplay) {
+TEST_F(SdlScreenTest, PresentKeepsTheBackBufferAndShowsItOnTheDisplay) {
   ClearScreen(0x00FF00);  // green everywhere, to be faded towards the black sprite
   ASSERT_NE(MakeSprite(0, kWidth, kHeight, 8), nullptr);
   PlotRed(3, 2);
@@ -116,16 +174,73 @@ TEST_P(SdlScreenTest, PresentKeepsTheBackBufferAndShowsItOnTheDisplay) {
   EXPECT_NEAR(static_cast<int>(pixel >> 16), 56, 2);           // 30, then 30 + 225 × 30 / 255
   EXPECT_NEAR(static_cast<int>((pixel >> 8) & 0xFF), 199, 2);  // 255 × (225/255)²
   int red = -1, green = -1, blue = -1;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    SDL_PumpEvents();
-    if (DisplayPixel(3, 2, &red, &green, &blue) && std::abs(red - 56) <= 2) break;
-    SDL_Delay(20);
-  }
-  EXPECT_NEAR(red, 56, 2);
-  EXPECT_NEAR(green, 199, 2);
+  ASSERT_TRUE(DisplayPixel(3, 2, &red, &green, &blue));
+  EXPECT_EQ(red, static_cast<int>(pixel >> 16));
+  EXPECT_EQ(green, static_cast<int>((pixel >> 8) & 0xFF));
+  EXPECT_EQ(blue, static_cast<int>(pixel & 0xFF));
 }
 
-TEST_P(SdlScreenTest, TargetsResetBlacksTheBackBufferAndShowingGoesOn) {
+TEST_F(SdlScreenTest, TheDisplayShowsTheBackBufferByteForByte) {
+  ClearScreen(0x204060);
+  ASSERT_NE(MakeSprite(0, kWidth, kHeight, 8), nullptr);
+  RingFrames(40);
+  EXPECT_EQ(FirstDifferenceFromBackBuffer(), "none");
+}
+
+// What is drawn on the window behind the screen's back stays where no frame
+// changes anything, until the window is exposed: then all is shown again.
+TEST_F(SdlScreenTest, OnlyChangedPartsAreShownUntilTheWindowIsExposed) {
+  ClearScreen(0);
+  ASSERT_NE(MakeSprite(0, kWidth, kHeight, 8), nullptr);
+  // Until the fourth bytes of the cleared pixels have reached the sprite's too.
+  for (int32_t frame = 0; frame < 50; ++frame) {
+    ShowSprite(0, 0, 0, 30);
+    ASSERT_EQ(FlipFrame(), 1);
+  }
+  SDL_Window* window = SdlWindowOf(host);
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  ASSERT_NE(surface, nullptr);
+  SDL_Rect corner{kWidth - 20, kHeight - 12, 20, 12};
+  ASSERT_EQ(SDL_FillRect(surface, &corner, SDL_MapRGB(surface->format, 0, 255, 0)), 0);
+  ASSERT_EQ(SDL_UpdateWindowSurfaceRects(window, &corner, 1), 0);
+
+  PlotRed(3, 2);
+  ShowSprite(0, 0, 0, 30);
+  ASSERT_EQ(FlipFrame(), 1);
+  int red = -1, green = -1, blue = -1;
+  ASSERT_TRUE(DisplayPixel(3, 2, &red, &green, &blue));
+  EXPECT_EQ(red, static_cast<int>(BackBufferPixel(3, 2) >> 16)) << "the changed pixel is shown";
+  ASSERT_TRUE(DisplayPixel(kWidth - 5, kHeight - 5, &red, &green, &blue));
+  EXPECT_EQ(green, 255) << "an unchanged part is not shown again";
+
+  // As SDL reports a part of the window uncovered.
+  SDL_Event exposed{};
+  exposed.type = SDL_WINDOWEVENT;
+  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+  exposed.window.windowID = SDL_GetWindowID(window);
+  ASSERT_EQ(SDL_PushEvent(&exposed), 1);
+  ShowSprite(0, 0, 0, 30);
+  ASSERT_EQ(FlipFrame(), 1);
+  EXPECT_EQ(FirstDifferenceFromBackBuffer(), "none");
+}
+
+TEST_F(SdlScreenTest, AWindowMadeLargerShowsAllOfThePictureAgain) {
+  ClearScreen(0x808080);
+  ASSERT_NE(MakeSprite(0, kWidth, kHeight, 8), nullptr);
+  RingFrames(5);
+  SDL_Window* window = SdlWindowOf(host);
+  SDL_SetWindowSize(window, kWidth + 40, kHeight + 30);
+  int width = 0;
+  for (int attempt = 0; attempt < 100 && width != kWidth + 40; ++attempt) {
+    PumpEventsFor(10);
+    SDL_GetWindowSize(window, &width, nullptr);
+  }
+  ASSERT_EQ(width, kWidth + 40);
+  RingFrames(3);
+  EXPECT_EQ(FirstDifferenceFromBackBuffer(), "none");
+}
+
+TEST_F(SdlScreenTest, TargetsResetBlacksTheBackBufferAndShowingGoesOn) {
   ClearScreen(0xFFFFFF);
   ASSERT_NE(MakeSprite(0, kWidth, kHeight, 8), nullptr);
   PlotRed(3, 2);
@@ -139,7 +254,7 @@ TEST_P(SdlScreenTest, TargetsResetBlacksTheBackBufferAndShowingGoesOn) {
   EXPECT_EQ(BackBufferPixel(3, 2), 0xFF0000u);
 }
 
-TEST_P(SdlScreenTest, DeviceResetIsLostThenResetWithTexturesRestored) {
+TEST_F(SdlScreenTest, DeviceResetIsLostThenResetWithTexturesRestored) {
   ASSERT_NE(MakeSprite(0, kWidth, kHeight, 8), nullptr);
   PlotRed(3, 2);
   ShowSprite(0, 0, 0, 255);
@@ -155,7 +270,7 @@ TEST_P(SdlScreenTest, DeviceResetIsLostThenResetWithTexturesRestored) {
 }
 
 // The saver closes its host window first and the screen later, at the end of the program.
-TEST_P(SdlScreenTest, ClosingAfterTheHostWindowIsGoneTouchesNothingOfIt) {
+TEST_F(SdlScreenTest, ClosingAfterTheHostWindowIsGoneTouchesNothingOfIt) {
   ASSERT_NE(MakeSprite(0, kWidth, kHeight, 8), nullptr);
   ShowSprite(0, 0, 0, 30);
   ASSERT_EQ(FlipFrame(), 1);
@@ -164,6 +279,4 @@ TEST_P(SdlScreenTest, ClosingAfterTheHostWindowIsGoneTouchesNothingOfIt) {
   CloseScreen();
   EXPECT_EQ(ScreenBackBuffer(), nullptr);
 }
-
-INSTANTIATE_TEST_SUITE_P(Renderers, SdlScreenTest, testing::Values("opengl", "software"));
 }  // namespace

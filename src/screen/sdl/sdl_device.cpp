@@ -1,84 +1,46 @@
-// Binds the graphics-device seam to an SDL renderer on the screen's window: a
-// render-target texture is the back buffer, a streaming texture with a copy in
-// memory a managed texture, SDL's reset events the lost-device answers.
-// Not provided: a second device, shapes other than the axis-aligned textured
-// rectangle, other blend factors, and a child window off its window's origin.
+// Binds the graphics-device seam to the memory device's surfaces and exact blend,
+// presented from system memory through the SDL window surface of the screen's
+// window (shared-memory images on X11): only the parts changed since the last
+// Present are copied and shown. SDL's window and render events become the
+// lost-device answers. Not provided: a second device, and a child window off its
+// window's origin.
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "screen/device.h"
+#include "screen/memory/memory_blend.h"
+#include "screen/memory/memory_device.h"
 #include "screen/memory/memory_objects.h"
 #include "window/sdl/sdl_window.h"
 
 namespace {
-struct SdlScreenDevice;
-struct SdlTexture;
+// Changed chunks are shown in cells of this many pixels on each side, joined
+// along a band of cells into one rectangle where they lie this close.
+constexpr int32_t kCellPixels = 16;
+constexpr int32_t kJoinCells = 2;
 
-// A surface with its pixels in memory. One inside a texture or a device counts
-// its references on its container, as Direct3D surfaces do.
-struct SdlSurface {
-  int32_t references;
-  SdlTexture* texture;
-  SdlScreenDevice* device;
-  int32_t width, height, pitch;
-  MemoryPixels pixels;  // made without throwing: a display too large is a failed call
-  bool locked, lockedReadOnly, contextOut;
-};
-
-struct SdlTexture {
-  int32_t references;
-  SdlScreenDevice* device;
-  SDL_Texture* texture;
-  Uint32 format;
-  SdlSurface level0;
-  bool dirty;  // the copy in memory is newer than the renderer's
-};
-
-struct SdlStages {
-  uint32_t colourOp, colourArg1, colourArg2, alphaOp, alphaArg1, alphaArg2;
-  uint32_t alphaBlend, sourceBlend, destinationBlend;
-};
-
-// Lives while the device or any of its textures is referenced.
-struct SdlScreenDevice {
-  int32_t references;
+struct SdlPresentation {
+  MemoryScreenDevice* device;  // the open device, or null
   SDL_Window* window;
   Uint32 windowId;
-  SDL_Renderer* renderer;
-  SDL_Texture* target;
-  SdlSurface backBuffer;
-  SdlStages stages;
-  SdlTexture* texture;
-  std::vector<SdlTexture*> textures;
-  bool deviceReset, deviceLossReported, targetsReset;
+  SDL_Surface* surface;  // the window surface last shown into, and its size
+  int32_t surfaceWidth, surfaceHeight;
+  bool showAll;  // the window shows something else than what was last presented
+  bool deviceReset, deviceLossReported, targetsReset, surfaceLost;
+  std::vector<uint8_t> cells;  // per cell of the back buffer: changed since the last Present
+  std::vector<SDL_Rect> rects;
 };
+SdlPresentation state;
 
-struct QuadVertex {
-  float x, y, z, rhw;
-  uint32_t diffuse;
-  float u, v;
-};
-
-constexpr uint32_t kBlendZero = 1, kBlendOne = 2;  // D3DBLEND_ZERO, D3DBLEND_ONE
-
-struct SdlDeviceState {
-  SdlScreenDevice* device;
-};
-SdlDeviceState state;
-char direct3dObject;
-
-SdlScreenDevice* AsDevice(Direct3DDevice* d) {
-  return reinterpret_cast<SdlScreenDevice*>(d);
+GraphicsDevice& Memory() {
+  return *MemoryGraphicsDevice();
 }
-SdlSurface* AsSurface(Direct3DSurface* s) {
-  return reinterpret_cast<SdlSurface*>(s);
-}
-SdlTexture* AsTexture(Direct3DTexture* t) {
-  return reinterpret_cast<SdlTexture*>(t);
+
+MemoryScreenDevice* AsMemoryDevice(Direct3DDevice* d) {
+  return reinterpret_cast<MemoryScreenDevice*>(d);
 }
 
 D3DFORMAT FormatOfDisplay(Uint32 format) {
@@ -92,107 +54,175 @@ D3DFORMAT FormatOfDisplay(Uint32 format) {
   }
 }
 
-bool SdlFormatOf(D3DFORMAT format, Uint32* sdlFormat) {
-  if (format == D3DFMT_A8R8G8B8)
-    *sdlFormat = SDL_PIXELFORMAT_ARGB8888;
-  else if (format == D3DFMT_X8R8G8B8)
-    *sdlFormat = SDL_PIXELFORMAT_RGB888;
-  else
-    return false;
-  return true;
+// SDL destroys a window's surface with the window: once the window is gone
+// nothing of it may be asked for again.
+bool WindowAlive() {
+  return state.window && SDL_GetWindowFromID(state.windowId) == state.window;
 }
 
-// False when there is not memory enough for its pixels.
-bool ShapeSurface(SdlSurface* surface, int32_t width, int32_t height) {
-  surface->width = width;
-  surface->height = height;
-  surface->pitch = width * 4;
-  return surface->pixels.Allocate(static_cast<size_t>(surface->pitch) * height);
+// The window's surface, made again by SDL after a size change.
+SDL_Surface* WindowSurface() {
+  if (!WindowAlive()) return nullptr;
+  SDL_Surface* surface = SDL_GetWindowSurface(state.window);
+  if (surface && (surface != state.surface || surface->w != state.surfaceWidth ||
+                  surface->h != state.surfaceHeight)) {
+    state.surface = surface;
+    state.surfaceWidth = surface->w;
+    state.surfaceHeight = surface->h;
+    state.showAll = true;
+  }
+  return surface;
 }
 
-// SDL destroys a window's renderer with the window and then must not be asked
-// again: once the window is gone its objects are left to the end of the process.
-bool WindowAlive(const SdlScreenDevice* d) {
-  return SDL_GetWindowFromID(d->windowId) == d->window;
-}
-
-void DefaultStages(SdlStages* s) {
-  *s = SdlStages{D3DTOP_MODULATE,
-                 D3DTA_TEXTURE,
-                 D3DTA_CURRENT,
-                 D3DTOP_SELECTARG1,
-                 D3DTA_TEXTURE,
-                 D3DTA_CURRENT,
-                 0,
-                 kBlendOne,
-                 kBlendZero};
-}
-
-SDL_Texture* MakeSdlTexture(SDL_Renderer* renderer, Uint32 format, int access, int32_t width,
-                            int32_t height) {
-  SDL_Texture* texture = SDL_CreateTexture(renderer, format, access, width, height);
-  if (texture) SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-  return texture;
-}
-
-bool MakeTarget(SdlScreenDevice* d) {
-  d->target = MakeSdlTexture(d->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                             d->backBuffer.width, d->backBuffer.height);
-  if (!d->target) return false;
-  // The fourth byte of the back buffer never shows through.
-  SDL_SetTextureBlendMode(d->target, SDL_BLENDMODE_NONE);
-  SDL_SetRenderTarget(d->renderer, d->target);
-  SDL_SetRenderDrawBlendMode(d->renderer, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(d->renderer, 0, 0, 0, 0);
-  return SDL_RenderClear(d->renderer) == 0;
-}
-
-int WatchRenderEvents(void* userData, SDL_Event* event) {
-  auto* d = static_cast<SdlScreenDevice*>(userData);
+// Where the window has lost what it showed, or its surface or the renderer behind
+// it (where SDL draws the surface with one) was made again.
+int WatchWindowEvents(void*, SDL_Event* event) {
   if (event->type == SDL_RENDER_DEVICE_RESET) {
-    d->deviceReset = true;
-    d->deviceLossReported = false;
+    state.deviceReset = true;
+    state.deviceLossReported = false;
   } else if (event->type == SDL_RENDER_TARGETS_RESET) {
-    d->targetsReset = true;
+    state.targetsReset = true;
+  } else if (event->type == SDL_WINDOWEVENT && event->window.windowID == state.windowId) {
+    switch (event->window.event) {
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_RESIZED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_MAXIMIZED:
+        state.showAll = true;
+        break;
+      default:
+        break;
+    }
   }
   return 0;
 }
 
-void DestroyDevice(SdlScreenDevice* d) {
-  SDL_DelEventWatch(WatchRenderEvents, d);
-  if (WindowAlive(d)) {
-    if (d->target) SDL_DestroyTexture(d->target);
-    SDL_DestroyRenderer(d->renderer);
-  }
-  if (state.device == d) state.device = nullptr;
-  delete d;
+// Forgets the last device's window and what it showed.
+void StartPresentation(SDL_Window* window) {
+  state.device = nullptr;
+  state.window = window;
+  state.windowId = window ? SDL_GetWindowID(window) : 0;
+  state.surface = nullptr;
+  state.surfaceWidth = state.surfaceHeight = 0;
+  state.showAll = true;
+  state.deviceReset = state.deviceLossReported = state.targetsReset = state.surfaceLost = false;
 }
 
-void ReleaseDeviceReference(SdlScreenDevice* d) {
-  if (--d->references == 0) DestroyDevice(d);
+// Marks the cells of pixels [x0, x1) of row y.
+void MarkCells(int32_t y, int32_t x0, int32_t x1, int32_t cellsWide) {
+  uint8_t* band = &state.cells[static_cast<size_t>(y / kCellPixels) * cellsWide];
+  for (int32_t cell = x0 / kCellPixels; cell <= (x1 - 1) / kCellPixels; ++cell) band[cell] = 1;
 }
 
-void ReleaseTextureReference(SdlTexture* t) {
-  if (--t->references > 0) return;
-  SdlScreenDevice* d = t->device;
-  d->textures.erase(std::find(d->textures.begin(), d->textures.end(), t));
-  if (d->texture == t) d->texture = nullptr;
-  if (t->texture && WindowAlive(d)) SDL_DestroyTexture(t->texture);
-  delete t;
-  ReleaseDeviceReference(d);
-}
-
-void FillWords(SdlSurface* s, uint32_t value, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  for (int32_t y = std::max(y0, 0); y < std::min(y1, s->height); ++y) {
-    uint8_t* row = s->pixels.data() + static_cast<size_t>(y) * s->pitch;
-    for (int32_t x = std::max(x0, 0); x < std::min(x1, s->width); ++x) {
-      std::memcpy(row + x * 4, &value, 4);
+// The cells of the back buffer that hold chunks changed since the last Present.
+void MarkChangedCells(MemoryScreenDevice* d, int32_t cellsWide) {
+  const MemorySurface& b = d->backBuffer;
+  const size_t bytes = b.pixels.size(), rowBytes = static_cast<size_t>(b.width) * 4;
+  const uint64_t* changed = MarkWords(d->changed);
+  for (size_t w = 0; w < ChunkMarkWords(bytes); ++w) {
+    for (uint64_t bits = changed[w]; bits != 0; bits &= bits - 1) {
+      const size_t chunk = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+      const size_t first = chunk * kBlendChunkBytes;
+      const size_t last = std::min(first + kBlendChunkBytes, bytes) - 1;
+      for (size_t y = first / b.pitch; y <= last / b.pitch; ++y) {
+        const size_t rowStart = y * b.pitch;
+        const size_t from = std::max(first, rowStart) - rowStart;
+        const size_t to = std::min(last + 1 - rowStart, rowBytes);
+        if (from < to) {
+          MarkCells(static_cast<int32_t>(y), static_cast<int32_t>(from / 4),
+                    static_cast<int32_t>((to + 3) / 4), cellsWide);
+        }
+      }
     }
   }
 }
 
-uint8_t Channel(uint32_t colour, int shift) {
-  return (colour >> shift) & 0xFF;
+// Rectangles of the back buffer over the changed cells inside source: per band of
+// cells, runs of changed cells with short gaps joined.
+void CollectChangedRects(MemoryScreenDevice* d, const SDL_Rect& source) {
+  const MemorySurface& b = d->backBuffer;
+  const int32_t cellsWide = (b.width + kCellPixels - 1) / kCellPixels;
+  const int32_t bands = (b.height + kCellPixels - 1) / kCellPixels;
+  state.cells.assign(static_cast<size_t>(cellsWide) * bands, 0);
+  MarkChangedCells(d, cellsWide);
+  for (int32_t band = 0; band < bands; ++band) {
+    const uint8_t* cells = &state.cells[static_cast<size_t>(band) * cellsWide];
+    for (int32_t cell = 0; cell < cellsWide;) {
+      if (!cells[cell]) {
+        ++cell;
+        continue;
+      }
+      int32_t end = cell + 1;
+      for (int32_t next = end; next < cellsWide && next - end <= kJoinCells; ++next) {
+        if (cells[next]) end = next + 1;
+      }
+      SDL_Rect cellRect{cell * kCellPixels, band * kCellPixels, (end - cell) * kCellPixels,
+                        kCellPixels};
+      SDL_Rect part;
+      if (SDL_IntersectRect(&cellRect, &source, &part)) state.rects.push_back(part);
+      cell = end;
+    }
+  }
+}
+
+// Copies a rectangle of the back buffer to the same size at (toX, toY) of the
+// surface, in the surface's pixel format. The rectangle lies inside both.
+void CopyToSurface(const MemorySurface& b, const SDL_Rect& from, int32_t toX, int32_t toY,
+                   SDL_Surface* surface) {
+  const uint8_t* source = b.pixels.data() + static_cast<size_t>(from.y) * b.pitch + from.x * 4;
+  auto* target = static_cast<uint8_t*>(surface->pixels) +
+                 static_cast<size_t>(toY) * surface->pitch +
+                 static_cast<size_t>(toX) * surface->format->BytesPerPixel;
+  if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
+    for (int32_t row = 0; row < from.h; ++row) {
+      std::memcpy(target + static_cast<size_t>(row) * surface->pitch,
+                  source + static_cast<size_t>(row) * b.pitch, static_cast<size_t>(from.w) * 4);
+    }
+    return;
+  }
+  SDL_ConvertPixels(from.w, from.h, SDL_PIXELFORMAT_RGB888, source, b.pitch,
+                    surface->format->format, target, surface->pitch);
+}
+
+// Nearest-pixel stretch of source onto destination, as Present does when the two
+// differ in size: every pixel of the destination's part on the surface.
+void StretchToSurface(const MemorySurface& b, const SDL_Rect& source, const SDL_Rect& destination,
+                      SDL_Surface* surface) {
+  SDL_Rect whole{0, 0, surface->w, surface->h}, shown;
+  if (!SDL_IntersectRect(&destination, &whole, &shown)) return;
+  std::vector<uint8_t> row(static_cast<size_t>(shown.w) * 4);
+  for (int32_t y = shown.y; y < shown.y + shown.h; ++y) {
+    const int64_t sy = source.y + int64_t{y - destination.y} * source.h / destination.h;
+    const uint8_t* line = b.pixels.data() + static_cast<size_t>(sy) * b.pitch;
+    for (int32_t x = 0; x < shown.w; ++x) {
+      const int64_t sx = source.x + int64_t{shown.x + x - destination.x} * source.w / destination.w;
+      std::memcpy(&row[static_cast<size_t>(x) * 4], line + sx * 4, 4);
+    }
+    auto* target = static_cast<uint8_t*>(surface->pixels) +
+                   static_cast<size_t>(y) * surface->pitch +
+                   static_cast<size_t>(shown.x) * surface->format->BytesPerPixel;
+    SDL_ConvertPixels(shown.w, 1, SDL_PIXELFORMAT_RGB888, row.data(), shown.w * 4,
+                      surface->format->format, target, surface->pitch);
+  }
+  state.rects.push_back(shown);
+}
+
+// The rectangles of source to show at destination's origin, cut to the surface,
+// and copied there; afterwards in surface coordinates.
+void CopyRects(const MemorySurface& b, const SDL_Rect& source, const SDL_Rect& destination,
+               SDL_Surface* surface) {
+  const int32_t dx = destination.x - source.x, dy = destination.y - source.y;
+  size_t kept = 0;
+  for (const SDL_Rect& r : state.rects) {
+    SDL_Rect moved{r.x + dx, r.y + dy, r.w, r.h}, whole{0, 0, surface->w, surface->h}, shown;
+    if (!SDL_IntersectRect(&moved, &whole, &shown)) continue;
+    CopyToSurface(b, SDL_Rect{shown.x - dx, shown.y - dy, shown.w, shown.h}, shown.x, shown.y,
+                  surface);
+    state.rects[kept++] = shown;
+  }
+  state.rects.resize(kept);
 }
 
 struct SdlGraphicsDeviceBinding : GraphicsDevice {
@@ -202,8 +232,7 @@ struct SdlGraphicsDeviceBinding : GraphicsDevice {
   }
   bool FindCreateFunction(const char*) override { return true; }
   Direct3DObject* Direct3DCreate9(uint32_t sdkVersion) override {
-    if (sdkVersion != D3D_SDK_VERSION) return nullptr;
-    return reinterpret_cast<Direct3DObject*>(&direct3dObject);
+    return Memory().Direct3DCreate9(sdkVersion);
   }
 
   uint32_t GetAdapterModeCount(Direct3DObject*, uint32_t adapter, D3DFORMAT format) override {
@@ -221,294 +250,183 @@ struct SdlGraphicsDeviceBinding : GraphicsDevice {
                            FormatOfDisplay(desktop.format)};
     return D3D_OK;
   }
-  // The renderer transforms every vertex itself.
+  // Vertices are placed by the device itself.
   HRESULT GetDeviceCaps(Direct3DObject*, uint32_t, D3DDEVTYPE, uint32_t* devCaps) override {
     *devCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
     return D3D_OK;
   }
-  HRESULT CreateDevice(Direct3DObject*, uint32_t, D3DDEVTYPE, WindowHandle, uint32_t,
-                       D3DPRESENT_PARAMETERS* p, Direct3DDevice** device) override {
+  // The back buffer is kept in 32-bit pixels whatever the display's format: the
+  // window surface's format is met when the pixels are shown.
+  HRESULT CreateDevice(Direct3DObject* direct3d, uint32_t adapter, D3DDEVTYPE type,
+                       WindowHandle focus, uint32_t flags, D3DPRESENT_PARAMETERS* p,
+                       Direct3DDevice** device) override {
     SDL_Window* window = SdlWindowOf(p->hDeviceWindow);
-    if (state.device || !window || SDL_GetRenderer(window)) return D3DERR_NOTAVAILABLE;
-    // The copy in memory comes first: a display too large for the memory left
-    // fails here, before the renderer's driver has to cope with it.
-    auto* d = new (std::nothrow) SdlScreenDevice{};
-    if (!d) return E_OUTOFMEMORY;
-    d->references = 1;
-    d->window = window;
-    d->windowId = SDL_GetWindowID(window);
-    d->backBuffer.device = d;
-    DefaultStages(&d->stages);
-    if (!ShapeSurface(&d->backBuffer, static_cast<int32_t>(p->BackBufferWidth),
-                      static_cast<int32_t>(p->BackBufferHeight))) {
-      delete d;
-      return E_OUTOFMEMORY;
+    if (state.device || !window) return D3DERR_NOTAVAILABLE;
+    StartPresentation(window);
+    // SDL would otherwise show the surface through an OpenGL texture where it can.
+    // Where the driver has no surfaces of its own (Wayland) that stays its only way.
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    Uint32 flags = SDL_RENDERER_TARGETTEXTURE;
-    if (p->PresentationInterval == D3DPRESENT_INTERVAL_ONE) flags |= SDL_RENDERER_PRESENTVSYNC;
-    d->renderer = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_ACCELERATED);
-    if (!d->renderer) d->renderer = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_SOFTWARE);
-    if (!d->renderer) {
-      delete d;
-      return D3DERR_NOTAVAILABLE;
-    }
-    if (!MakeTarget(d)) {
-      DestroyDevice(d);
-      return D3DERR_NOTAVAILABLE;
-    }
-    SDL_AddEventWatch(WatchRenderEvents, d);
-    state.device = d;
-    *device = reinterpret_cast<Direct3DDevice*>(d);
+    if (!WindowSurface()) return D3DERR_NOTAVAILABLE;
+    D3DPRESENT_PARAMETERS inMemory = *p;
+    inMemory.BackBufferFormat = D3DFMT_X8R8G8B8;
+    HRESULT made = Memory().CreateDevice(direct3d, adapter, type, focus, flags, &inMemory, device);
+    if (made < 0) return made;
+    state.device = AsMemoryDevice(*device);
+    SDL_DelEventWatch(WatchWindowEvents, nullptr);
+    SDL_AddEventWatch(WatchWindowEvents, nullptr);
     return D3D_OK;
   }
-  void ReleaseDirect3D(Direct3DObject*) override {}
+  void ReleaseDirect3D(Direct3DObject* direct3d) override { Memory().ReleaseDirect3D(direct3d); }
 
+  // Lost while the window has no surface to show in; to be reset once it has again.
   HRESULT TestCooperativeLevel(Direct3DDevice* device) override {
-    SdlScreenDevice* d = AsDevice(device);
-    if (d->deviceReset && !d->deviceLossReported) {
-      d->deviceLossReported = true;
+    if (HRESULT r = Memory().TestCooperativeLevel(device)) return r;
+    if (!WindowSurface()) {
+      state.surfaceLost = true;
       return D3DERR_DEVICELOST;
     }
-    return d->deviceReset || d->targetsReset ? D3DERR_DEVICENOTRESET : D3D_OK;
+    if (state.deviceReset && !state.deviceLossReported) {
+      state.deviceLossReported = true;
+      return D3DERR_DEVICELOST;
+    }
+    return state.deviceReset || state.targetsReset || state.surfaceLost ? D3DERR_DEVICENOTRESET
+                                                                        : D3D_OK;
   }
-  // Textures come back from their copies in memory; a lost back buffer comes back black.
-  HRESULT Reset(Direct3DDevice* device, D3DPRESENT_PARAMETERS*) override {
-    SdlScreenDevice* d = AsDevice(device);
-    if (d->deviceReset) {
-      for (SdlTexture* t : d->textures) {
-        if (t->texture) SDL_DestroyTexture(t->texture);
-        t->texture = MakeSdlTexture(d->renderer, t->format, SDL_TEXTUREACCESS_STREAMING,
-                                    t->level0.width, t->level0.height);
-        t->dirty = true;
-        if (!t->texture) return D3DERR_OUTOFVIDEOMEMORY;
-      }
-    }
-    if (d->deviceReset || d->targetsReset) {
-      SDL_DestroyTexture(d->target);
-      if (!MakeTarget(d)) return D3DERR_NOTAVAILABLE;
-    }
-    d->deviceReset = d->targetsReset = false;
-    DefaultStages(&d->stages);
-    d->texture = nullptr;
+  // A lost back buffer comes back black, and all of it is shown again.
+  HRESULT Reset(Direct3DDevice* device, D3DPRESENT_PARAMETERS* p) override {
+    if (HRESULT r = Memory().Reset(device, p)) return r;
+    state.deviceReset = state.targetsReset = state.surfaceLost = false;
+    state.showAll = true;
     return D3D_OK;
   }
   HRESULT Present(Direct3DDevice* device, const WindowRect* source,
                   const WindowRect* destination) override {
-    SdlScreenDevice* d = AsDevice(device);
-    const SdlSurface& b = d->backBuffer;
-    SDL_Rect from{0, 0, b.width, b.height}, to = from;
-    if (source)
-      from = SDL_Rect{source->left, source->top, source->right - source->left,
-                      source->bottom - source->top};
-    if (destination)
+    MemoryScreenDevice* d = AsMemoryDevice(device);
+    const MemorySurface& b = d->backBuffer;
+    SDL_Surface* surface = WindowSurface();
+    if (!surface) return D3DERR_DEVICELOST;
+    SDL_Rect whole{0, 0, b.width, b.height}, from = whole, to;
+    if (source) {
+      SDL_Rect asked{source->left, source->top, source->right - source->left,
+                     source->bottom - source->top};
+      if (!SDL_IntersectRect(&asked, &whole, &from)) return D3D_OK;
+    }
+    to = from;
+    if (destination) {
       to = SDL_Rect{destination->left, destination->top, destination->right - destination->left,
                     destination->bottom - destination->top};
-    SDL_SetRenderTarget(d->renderer, nullptr);
-    int copied = SDL_RenderCopy(d->renderer, d->target, &from, &to);
-    SDL_RenderPresent(d->renderer);
-    SDL_SetRenderTarget(d->renderer, d->target);
-    return copied == 0 ? D3D_OK : D3DERR_DEVICELOST;
+    }
+    if (to.w <= 0 || to.h <= 0) return D3D_OK;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return D3DERR_DEVICELOST;
+    state.rects.clear();
+    if (to.w != from.w || to.h != from.h) {
+      StretchToSurface(b, from, to, surface);
+    } else {
+      if (state.showAll) {
+        state.rects.push_back(from);
+      } else {
+        CollectChangedRects(d, from);
+      }
+      CopyRects(b, from, to, surface);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    const bool all = from.x == 0 && from.y == 0 && from.w == b.width && from.h == b.height;
+    if (all) {
+      d->changed.Fill(0);
+      state.showAll = false;
+    }
+    if (state.rects.empty()) return D3D_OK;
+    return SDL_UpdateWindowSurfaceRects(state.window, state.rects.data(),
+                                        static_cast<int>(state.rects.size())) == 0
+               ? D3D_OK
+               : D3DERR_DEVICELOST;
   }
   HRESULT GetBackBuffer(Direct3DDevice* device, uint32_t swapChain, uint32_t index,
-                        D3DBACKBUFFER_TYPE, Direct3DSurface** surface) override {
-    if (swapChain != 0 || index != 0) return D3DERR_INVALIDCALL;
-    SdlScreenDevice* d = AsDevice(device);
-    ++d->references;
-    *surface = reinterpret_cast<Direct3DSurface*>(&d->backBuffer);
-    return D3D_OK;
+                        D3DBACKBUFFER_TYPE type, Direct3DSurface** surface) override {
+    return Memory().GetBackBuffer(device, swapChain, index, type, surface);
   }
-  HRESULT BeginScene(Direct3DDevice*) override { return D3D_OK; }
-  HRESULT EndScene(Direct3DDevice*) override { return D3D_OK; }
+  HRESULT BeginScene(Direct3DDevice* device) override { return Memory().BeginScene(device); }
+  HRESULT EndScene(Direct3DDevice* device) override { return Memory().EndScene(device); }
   HRESULT Clear(Direct3DDevice* device, uint32_t count, const D3DRECT* rects, uint32_t flags,
-                D3DCOLOR colour, float, uint32_t) override {
-    if (!(flags & D3DCLEAR_TARGET)) return D3D_OK;
-    SDL_Renderer* r = AsDevice(device)->renderer;
-    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r, Channel(colour, 16), Channel(colour, 8), Channel(colour, 0),
-                           Channel(colour, 24));
-    if (count == 0 || !rects) return SDL_RenderClear(r) == 0 ? D3D_OK : D3DERR_INVALIDCALL;
-    for (uint32_t i = 0; i < count; ++i) {
-      SDL_Rect area{rects[i].x1, rects[i].y1, rects[i].x2 - rects[i].x1, rects[i].y2 - rects[i].y1};
-      SDL_RenderFillRect(r, &area);
-    }
-    return D3D_OK;
+                D3DCOLOR colour, float z, uint32_t stencil) override {
+    return Memory().Clear(device, count, rects, flags, colour, z, stencil);
   }
   HRESULT SetRenderState(Direct3DDevice* device, D3DRENDERSTATETYPE type, uint32_t value) override {
-    SdlStages& s = AsDevice(device)->stages;
-    if (type == D3DRS_ALPHABLENDENABLE) s.alphaBlend = value;
-    if (type == D3DRS_SRCBLEND) s.sourceBlend = value;
-    if (type == D3DRS_DESTBLEND) s.destinationBlend = value;
-    return D3D_OK;
+    return Memory().SetRenderState(device, type, value);
   }
-  HRESULT SetFVF(Direct3DDevice*, uint32_t) override { return D3D_OK; }
+  HRESULT SetFVF(Direct3DDevice* device, uint32_t vertexFormat) override {
+    return Memory().SetFVF(device, vertexFormat);
+  }
   HRESULT SetTextureStageState(Direct3DDevice* device, uint32_t stage,
                                D3DTEXTURESTAGESTATETYPE type, uint32_t value) override {
-    if (stage != 0) return D3D_OK;
-    SdlStages& s = AsDevice(device)->stages;
-    if (type == D3DTSS_COLOROP) s.colourOp = value;
-    if (type == D3DTSS_COLORARG1) s.colourArg1 = value;
-    if (type == D3DTSS_COLORARG2) s.colourArg2 = value;
-    if (type == D3DTSS_ALPHAOP) s.alphaOp = value;
-    if (type == D3DTSS_ALPHAARG1) s.alphaArg1 = value;
-    if (type == D3DTSS_ALPHAARG2) s.alphaArg2 = value;
-    return D3D_OK;
+    return Memory().SetTextureStageState(device, stage, type, value);
   }
-  // Every texture samples its nearest texel.
-  HRESULT SetSamplerState(Direct3DDevice*, uint32_t, D3DSAMPLERSTATETYPE, uint32_t) override {
-    return D3D_OK;
+  HRESULT SetSamplerState(Direct3DDevice* device, uint32_t sampler, D3DSAMPLERSTATETYPE type,
+                          uint32_t value) override {
+    return Memory().SetSamplerState(device, sampler, type, value);
   }
-  HRESULT SetSoftwareVertexProcessing(Direct3DDevice*, int32_t) override { return D3D_OK; }
+  HRESULT SetSoftwareVertexProcessing(Direct3DDevice* device, int32_t software) override {
+    return Memory().SetSoftwareVertexProcessing(device, software);
+  }
   HRESULT CreateTexture(Direct3DDevice* device, uint32_t width, uint32_t height, uint32_t levels,
-                        uint32_t, D3DFORMAT format, D3DPOOL, Direct3DTexture** texture) override {
-    SdlScreenDevice* d = AsDevice(device);
-    Uint32 sdlFormat;
-    if (levels != 1 || !SdlFormatOf(format, &sdlFormat) || width == 0 || height == 0 ||
-        width > 0x7FFFFFFFu / 4 || height > 0x7FFFFFFFu / width / 4) {
-      return D3DERR_INVALIDCALL;
-    }
-    SDL_Texture* made = MakeSdlTexture(d->renderer, sdlFormat, SDL_TEXTUREACCESS_STREAMING,
-                                       static_cast<int>(width), static_cast<int>(height));
-    if (!made) return D3DERR_OUTOFVIDEOMEMORY;
-    auto* t = new (std::nothrow) SdlTexture{};
-    if (!t ||
-        !ShapeSurface(&t->level0, static_cast<int32_t>(width), static_cast<int32_t>(height))) {
-      delete t;
-      SDL_DestroyTexture(made);
-      return E_OUTOFMEMORY;
-    }
-    t->references = 1;
-    t->device = d;
-    t->texture = made;
-    t->format = sdlFormat;
-    t->level0.texture = t;
-    t->dirty = true;
-    ++d->references;
-    d->textures.push_back(t);
-    *texture = reinterpret_cast<Direct3DTexture*>(t);
-    return D3D_OK;
+                        uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                        Direct3DTexture** texture) override {
+    return Memory().CreateTexture(device, width, height, levels, usage, format, pool, texture);
   }
-  HRESULT CreateOffscreenPlainSurface(Direct3DDevice*, uint32_t width, uint32_t height,
-                                      D3DFORMAT format, D3DPOOL,
+  HRESULT CreateOffscreenPlainSurface(Direct3DDevice* device, uint32_t width, uint32_t height,
+                                      D3DFORMAT format, D3DPOOL pool,
                                       Direct3DSurface** surface) override {
-    Uint32 sdlFormat;
-    if (!SdlFormatOf(format, &sdlFormat) || width == 0 || height == 0 || width > 0x7FFFFFFFu / 4 ||
-        height > 0x7FFFFFFFu / width / 4) {
-      return D3DERR_INVALIDCALL;
-    }
-    auto* s = new (std::nothrow) SdlSurface{};
-    if (!s || !ShapeSurface(s, static_cast<int32_t>(width), static_cast<int32_t>(height))) {
-      delete s;
-      return E_OUTOFMEMORY;
-    }
-    s->references = 1;
-    *surface = reinterpret_cast<Direct3DSurface*>(s);
-    return D3D_OK;
+    return Memory().CreateOffscreenPlainSurface(device, width, height, format, pool, surface);
   }
   HRESULT SetTexture(Direct3DDevice* device, uint32_t stage, Direct3DTexture* texture) override {
-    if (stage == 0) AsDevice(device)->texture = AsTexture(texture);
-    return D3D_OK;
+    return Memory().SetTexture(device, stage, texture);
   }
   HRESULT DrawPrimitiveUP(Direct3DDevice* device, D3DPRIMITIVETYPE type, uint32_t primitiveCount,
                           const void* vertices, uint32_t stride) override {
-    SdlScreenDevice* d = AsDevice(device);
-    SdlTexture* t = d->texture;
-    if (type != D3DPT_TRIANGLESTRIP || primitiveCount != 2 || stride != 28 || !t || !t->texture) {
-      return D3DERR_INVALIDCALL;
-    }
-    QuadVertex v[4];
-    std::memcpy(v, vertices, sizeof v);
-    if (v[0].y != v[1].y || v[2].y != v[3].y || v[0].x != v[2].x || v[1].x != v[3].x) {
-      return D3DERR_INVALIDCALL;
-    }
-    if (t->dirty) {
-      SDL_UpdateTexture(t->texture, nullptr, t->level0.pixels.data(), t->level0.pitch);
-      t->dirty = false;
-    }
-    const SdlStages& s = d->stages;
-    const uint32_t diffuse = v[0].diffuse;
-    bool modulateColour = s.colourOp == D3DTOP_MODULATE;
-    bool modulateAlpha = s.alphaOp == D3DTOP_MODULATE;
-    SDL_SetTextureColorMod(t->texture, modulateColour ? Channel(diffuse, 16) : 255,
-                           modulateColour ? Channel(diffuse, 8) : 255,
-                           modulateColour ? Channel(diffuse, 0) : 255);
-    SDL_SetTextureAlphaMod(t->texture, modulateAlpha ? Channel(diffuse, 24) : 255);
-    SDL_SetTextureBlendMode(t->texture, s.alphaBlend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    const float w = static_cast<float>(t->level0.width), h = static_cast<float>(t->level0.height);
-    SDL_Rect from{static_cast<int>(v[0].u * w), static_cast<int>(v[0].v * h),
-                  static_cast<int>((v[1].u - v[0].u) * w), static_cast<int>((v[2].v - v[0].v) * h)};
-    // Direct3D 9 puts pixel centres on whole coordinates, SDL half a pixel further.
-    SDL_FRect to{v[0].x + 0.5f, v[0].y + 0.5f, v[1].x - v[0].x, v[2].y - v[0].y};
-    return SDL_RenderCopyF(d->renderer, t->texture, &from, &to) == 0 ? D3D_OK : D3DERR_INVALIDCALL;
+    return Memory().DrawPrimitiveUP(device, type, primitiveCount, vertices, stride);
   }
-  void ReleaseDevice(Direct3DDevice* device) override { ReleaseDeviceReference(AsDevice(device)); }
+  // The window is left as it is: SDL frees its surface with it.
+  void ReleaseDevice(Direct3DDevice* device) override {
+    Memory().ReleaseDevice(device);
+    ForgetDeviceIfGone();
+  }
 
   HRESULT GetSurfaceLevel(Direct3DTexture* texture, uint32_t level,
                           Direct3DSurface** surface) override {
-    if (level != 0) return D3DERR_INVALIDCALL;
-    SdlTexture* t = AsTexture(texture);
-    ++t->references;
-    *surface = reinterpret_cast<Direct3DSurface*>(&t->level0);
-    return D3D_OK;
+    return Memory().GetSurfaceLevel(texture, level, surface);
   }
-  void ReleaseTexture(Direct3DTexture* texture) override {
-    ReleaseTextureReference(AsTexture(texture));
-  }
+  void ReleaseTexture(Direct3DTexture* texture) override { Memory().ReleaseTexture(texture); }
 
-  // The back buffer is read from the render target; what is written to it goes back.
   HRESULT LockRect(Direct3DSurface* surface, D3DLOCKED_RECT* locked, uint32_t flags) override {
-    SdlSurface* s = AsSurface(surface);
-    if (s->locked || s->contextOut) return D3DERR_INVALIDCALL;
-    if (s->device && SDL_RenderReadPixels(s->device->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888,
-                                          s->pixels.data(), s->pitch) != 0) {
-      return D3DERR_INVALIDCALL;
-    }
-    s->locked = true;
-    s->lockedReadOnly = (flags & D3DLOCK_READONLY) != 0;
-    locked->Pitch = s->pitch;
-    locked->pBits = s->pixels.data();
-    return D3D_OK;
+    return Memory().LockRect(surface, locked, flags);
   }
-  HRESULT UnlockRect(Direct3DSurface* surface) override {
-    SdlSurface* s = AsSurface(surface);
-    if (!s->locked) return D3DERR_INVALIDCALL;
-    s->locked = false;
-    if (s->lockedReadOnly) return D3D_OK;
-    if (s->texture) s->texture->dirty = true;
-    if (s->device) SDL_UpdateTexture(s->device->target, nullptr, s->pixels.data(), s->pitch);
-    return D3D_OK;
-  }
+  HRESULT UnlockRect(Direct3DSurface* surface) override { return Memory().UnlockRect(surface); }
   HRESULT GetDC(Direct3DSurface* surface, DeviceContextHandle* context) override {
-    SdlSurface* s = AsSurface(surface);
-    if (s->locked || s->contextOut || s->device) return D3DERR_INVALIDCALL;
-    s->contextOut = true;
-    *context = s;
-    return D3D_OK;
+    return Memory().GetDC(surface, context);
   }
   HRESULT ReleaseDC(Direct3DSurface* surface, DeviceContextHandle context) override {
-    SdlSurface* s = AsSurface(surface);
-    if (!s->contextOut || context != s) return D3DERR_INVALIDCALL;
-    s->contextOut = false;
-    if (s->texture) s->texture->dirty = true;
-    return D3D_OK;
+    return Memory().ReleaseDC(surface, context);
   }
   void ReleaseSurface(Direct3DSurface* surface) override {
-    SdlSurface* s = AsSurface(surface);
-    if (s->texture) {
-      ReleaseTextureReference(s->texture);
-    } else if (s->device) {
-      ReleaseDeviceReference(s->device);
-    } else if (--s->references == 0) {
-      delete s;
-    }
+    Memory().ReleaseSurface(surface);
+    ForgetDeviceIfGone();
   }
-  // As GDI on a 32-bit surface: blue, green, red, and 0 in the fourth byte.
   bool FillSolidRectangle(DeviceContextHandle context, const WindowRect& rect,
                           uint32_t colour) override {
-    uint32_t value = ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
-    FillWords(static_cast<SdlSurface*>(context), value, rect.left, rect.top, rect.right,
-              rect.bottom);
-    return true;
+    return Memory().FillSolidRectangle(context, rect, colour);
+  }
+  uint64_t* LockedWriteMarks(Direct3DSurface* surface) override {
+    return Memory().LockedWriteMarks(surface);
+  }
+
+  // The memory device frees its device with the last reference, from either call.
+  static void ForgetDeviceIfGone() {
+    if (state.device && !MemoryBackBuffer(nullptr, nullptr, nullptr)) {
+      SDL_DelEventWatch(WatchWindowEvents, nullptr);
+      StartPresentation(nullptr);
+    }
   }
 };
 
