@@ -23,7 +23,9 @@
 #include "window/sdl/sdl_window.h"
 
 namespace {
-constexpr int32_t kWidth = 160;
+// Widths whose rows are whole chunks of 16 pixels or not: the window's width,
+// read by the helpers below, is the test's parameter.
+int32_t screenWidth = 160;
 constexpr int32_t kHeight = 96;
 constexpr char kHostClass[] = "ScreenSdlTestHost";
 
@@ -76,30 +78,32 @@ std::vector<uint8_t> BackBufferPicture() {
 
 // Where the display differs from the back buffer first, as "x,y", or "none".
 std::string FirstDifferenceFromBackBuffer() {
-  const std::vector<uint8_t> shown = DisplayPicture(kWidth, kHeight), back = BackBufferPicture();
+  const std::vector<uint8_t> shown = DisplayPicture(screenWidth, kHeight),
+                             back = BackBufferPicture();
   if (shown.size() != back.size()) return "no picture read";
   for (size_t k = 0; k < shown.size(); ++k) {
     if (shown[k] != back[k]) {
-      return std::to_string(k / 3 % kWidth) + "," + std::to_string(k / 3 / kWidth);
+      return std::to_string(k / 3 % screenWidth) + "," + std::to_string(k / 3 / screenWidth);
     }
   }
   return "none";
 }
 
-class SdlScreenTest : public testing::Test {
+class SdlScreenTest : public testing::TestWithParam<int32_t> {
  protected:
   WindowHandle host = nullptr;
 
   void SetUp() override {
+    screenWidth = GetParam();
     InstallHostWindowSystem(SdlHostWindows());
     InstallGraphicsDevice(SdlGraphicsDevice());
     InstallSaverClock(PosixClock());
     ASSERT_NE(InitScreenSystem(), 0);
     HostWindows().RegisterWindowClass(WindowClassSpec{kHostClass, 0, HostProcedure, -1, true});
-    host = HostWindows().CreateWindowOf(0, kHostClass, "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
+    host = HostWindows().CreateWindowOf(0, kHostClass, "", WS_POPUP | WS_VISIBLE, 0, 0, screenWidth,
                                         kHeight, nullptr);
     ASSERT_NE(host, nullptr);
-    ASSERT_EQ(OpenScreenInWindow(host, 0, 0, kWidth, kHeight, 0, 0, 0, 0), 1);
+    ASSERT_EQ(OpenScreenInWindow(host, 0, 0, screenWidth, kHeight, 0, 0, 0, 0), 1);
   }
   void TearDown() override {
     EndScreenSystem();
@@ -142,6 +146,15 @@ class SdlScreenTest : public testing::Test {
     }
   }
 
+  // Frames of the sprite alone, until every chunk has settled (the fourth bytes of
+  // cleared pixels too): from then on a frame changes only what a drawing changes.
+  static void SettleFrames() {
+    for (int32_t frame = 0; frame < 50; ++frame) {
+      ShowSprite(0, 0, 0, 30);
+      ASSERT_EQ(FlipFrame(), 1);
+    }
+  }
+
   // Pumps SDL's events for a while, as the saver's frames do.
   static void PumpEventsFor(int32_t milliseconds) {
     for (int32_t t = 0; t < milliseconds; t += 10) {
@@ -151,9 +164,9 @@ class SdlScreenTest : public testing::Test {
   }
 };
 
-TEST_F(SdlScreenTest, RedShownAtIntensity30ReadsBack30WithoutARenderer) {
+TEST_P(SdlScreenTest, RedShownAtIntensity30ReadsBack30WithoutARenderer) {
   ClearScreen(0);
-  ASSERT_NE(MakeSprite(0, kWidth, kHeight, 8), nullptr);
+  ASSERT_NE(MakeSprite(0, screenWidth, kHeight, 8), nullptr);
   PlotRed(3, 2);
   ShowSprite(0, 0, 0, 30);
   ASSERT_EQ(FlipFrame(), 1);
@@ -162,9 +175,9 @@ TEST_F(SdlScreenTest, RedShownAtIntensity30ReadsBack30WithoutARenderer) {
   EXPECT_EQ(SDL_GetRenderer(SdlWindowOf(host)), nullptr) << "no OpenGL, no texture upload";
 }
 
-TEST_F(SdlScreenTest, PresentKeepsTheBackBufferAndShowsItOnTheDisplay) {
+TEST_P(SdlScreenTest, PresentKeepsTheBackBufferAndShowsItOnTheDisplay) {
   ClearScreen(0x00FF00);  // green everywhere, to be faded towards the black sprite
-  ASSERT_NE(MakeSprite(0, kWidth, kHeight, 8), nullptr);
+  ASSERT_NE(MakeSprite(0, screenWidth, kHeight, 8), nullptr);
   PlotRed(3, 2);
   for (int frame = 0; frame < 2; ++frame) {
     ShowSprite(0, 0, 0, 30);
@@ -180,27 +193,24 @@ TEST_F(SdlScreenTest, PresentKeepsTheBackBufferAndShowsItOnTheDisplay) {
   EXPECT_EQ(blue, static_cast<int>(pixel & 0xFF));
 }
 
-TEST_F(SdlScreenTest, TheDisplayShowsTheBackBufferByteForByte) {
+TEST_P(SdlScreenTest, TheDisplayShowsTheBackBufferByteForByte) {
   ClearScreen(0x204060);
-  ASSERT_NE(MakeSprite(0, kWidth, kHeight, 8), nullptr);
+  ASSERT_NE(MakeSprite(0, screenWidth, kHeight, 8), nullptr);
+  SettleFrames();
   RingFrames(40);
   EXPECT_EQ(FirstDifferenceFromBackBuffer(), "none");
 }
 
 // What is drawn on the window behind the screen's back stays where no frame
 // changes anything, until the window is exposed: then all is shown again.
-TEST_F(SdlScreenTest, OnlyChangedPartsAreShownUntilTheWindowIsExposed) {
+TEST_P(SdlScreenTest, OnlyChangedPartsAreShownUntilTheWindowIsExposed) {
   ClearScreen(0);
-  ASSERT_NE(MakeSprite(0, kWidth, kHeight, 8), nullptr);
-  // Until the fourth bytes of the cleared pixels have reached the sprite's too.
-  for (int32_t frame = 0; frame < 50; ++frame) {
-    ShowSprite(0, 0, 0, 30);
-    ASSERT_EQ(FlipFrame(), 1);
-  }
+  ASSERT_NE(MakeSprite(0, screenWidth, kHeight, 8), nullptr);
+  SettleFrames();
   SDL_Window* window = SdlWindowOf(host);
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   ASSERT_NE(surface, nullptr);
-  SDL_Rect corner{kWidth - 20, kHeight - 12, 20, 12};
+  SDL_Rect corner{screenWidth - 20, kHeight - 12, 20, 12};
   ASSERT_EQ(SDL_FillRect(surface, &corner, SDL_MapRGB(surface->format, 0, 255, 0)), 0);
   ASSERT_EQ(SDL_UpdateWindowSurfaceRects(window, &corner, 1), 0);
 
@@ -210,7 +220,7 @@ TEST_F(SdlScreenTest, OnlyChangedPartsAreShownUntilTheWindowIsExposed) {
   int red = -1, green = -1, blue = -1;
   ASSERT_TRUE(DisplayPixel(3, 2, &red, &green, &blue));
   EXPECT_EQ(red, static_cast<int>(BackBufferPixel(3, 2) >> 16)) << "the changed pixel is shown";
-  ASSERT_TRUE(DisplayPixel(kWidth - 5, kHeight - 5, &red, &green, &blue));
+  ASSERT_TRUE(DisplayPixel(screenWidth - 5, kHeight - 5, &red, &green, &blue));
   EXPECT_EQ(green, 255) << "an unchanged part is not shown again";
 
   // As SDL reports a part of the window uncovered.
@@ -224,25 +234,25 @@ TEST_F(SdlScreenTest, OnlyChangedPartsAreShownUntilTheWindowIsExposed) {
   EXPECT_EQ(FirstDifferenceFromBackBuffer(), "none");
 }
 
-TEST_F(SdlScreenTest, AWindowMadeLargerShowsAllOfThePictureAgain) {
+TEST_P(SdlScreenTest, AWindowMadeLargerShowsAllOfThePictureAgain) {
   ClearScreen(0x808080);
-  ASSERT_NE(MakeSprite(0, kWidth, kHeight, 8), nullptr);
+  ASSERT_NE(MakeSprite(0, screenWidth, kHeight, 8), nullptr);
   RingFrames(5);
   SDL_Window* window = SdlWindowOf(host);
-  SDL_SetWindowSize(window, kWidth + 40, kHeight + 30);
+  SDL_SetWindowSize(window, screenWidth + 40, kHeight + 30);
   int width = 0;
-  for (int attempt = 0; attempt < 100 && width != kWidth + 40; ++attempt) {
+  for (int attempt = 0; attempt < 100 && width != screenWidth + 40; ++attempt) {
     PumpEventsFor(10);
     SDL_GetWindowSize(window, &width, nullptr);
   }
-  ASSERT_EQ(width, kWidth + 40);
+  ASSERT_EQ(width, screenWidth + 40);
   RingFrames(3);
   EXPECT_EQ(FirstDifferenceFromBackBuffer(), "none");
 }
 
-TEST_F(SdlScreenTest, TargetsResetBlacksTheBackBufferAndShowingGoesOn) {
+TEST_P(SdlScreenTest, TargetsResetBlacksTheBackBufferAndShowingGoesOn) {
   ClearScreen(0xFFFFFF);
-  ASSERT_NE(MakeSprite(0, kWidth, kHeight, 8), nullptr);
+  ASSERT_NE(MakeSprite(0, screenWidth, kHeight, 8), nullptr);
   PlotRed(3, 2);
   SDL_Event event{};
   event.type = SDL_RENDER_TARGETS_RESET;
@@ -254,8 +264,8 @@ TEST_F(SdlScreenTest, TargetsResetBlacksTheBackBufferAndShowingGoesOn) {
   EXPECT_EQ(BackBufferPixel(3, 2), 0xFF0000u);
 }
 
-TEST_F(SdlScreenTest, DeviceResetIsLostThenResetWithTexturesRestored) {
-  ASSERT_NE(MakeSprite(0, kWidth, kHeight, 8), nullptr);
+TEST_P(SdlScreenTest, DeviceResetIsLostThenResetWithTexturesRestored) {
+  ASSERT_NE(MakeSprite(0, screenWidth, kHeight, 8), nullptr);
   PlotRed(3, 2);
   ShowSprite(0, 0, 0, 255);
   ASSERT_EQ(FlipFrame(), 1);
@@ -270,8 +280,8 @@ TEST_F(SdlScreenTest, DeviceResetIsLostThenResetWithTexturesRestored) {
 }
 
 // The saver closes its host window first and the screen later, at the end of the program.
-TEST_F(SdlScreenTest, ClosingAfterTheHostWindowIsGoneTouchesNothingOfIt) {
-  ASSERT_NE(MakeSprite(0, kWidth, kHeight, 8), nullptr);
+TEST_P(SdlScreenTest, ClosingAfterTheHostWindowIsGoneTouchesNothingOfIt) {
+  ASSERT_NE(MakeSprite(0, screenWidth, kHeight, 8), nullptr);
   ShowSprite(0, 0, 0, 30);
   ASSERT_EQ(FlipFrame(), 1);
   HostWindows().DestroyWindowOf(host);
@@ -279,4 +289,5 @@ TEST_F(SdlScreenTest, ClosingAfterTheHostWindowIsGoneTouchesNothingOfIt) {
   CloseScreen();
   EXPECT_EQ(ScreenBackBuffer(), nullptr);
 }
+INSTANTIATE_TEST_SUITE_P(Widths, SdlScreenTest, testing::Values(160, 150));
 }  // namespace

@@ -77,14 +77,26 @@ bool BlendChunk(uint8_t* target, const uint8_t* texels, size_t chunk, int32_t co
 }
 
 // Calls blend(chunk) for each chunk marked in active, and unmarks those it leaves
-// as they were.
+// as they were. Active chunks lie scattered over pictures larger than the caches:
+// the pixels of the chunks a few places ahead are fetched while one is blended.
 template <typename Blend>
-inline void ForEachActiveChunk(int32_t count, uint64_t* active, Blend blend) {
+inline void ForEachActiveChunk(const uint8_t* target, const uint8_t* texels, int32_t count,
+                               uint64_t* active, Blend blend) {
+  constexpr size_t kAhead = 4;
   const size_t chunks = ChunkCount(count);
   const size_t words = (chunks + 63) / 64;
+  size_t queue[64 + kAhead];
   for (size_t w = 0; w < words; ++w) {
+    size_t queued = 0;
     for (uint64_t bits = active[w]; bits != 0; bits &= bits - 1) {
-      const size_t chunk = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+      queue[queued++] = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+    }
+    for (size_t k = 0; k < queued; ++k) {
+      if (k + kAhead < queued) {
+        __builtin_prefetch(target + queue[k + kAhead] * kBlendChunkBytes, 1);
+        __builtin_prefetch(texels + queue[k + kAhead] * kBlendChunkBytes, 0);
+      }
+      const size_t chunk = queue[k];
       if (chunk >= chunks || !blend(chunk)) active[w] &= ~(uint64_t{1} << (chunk & 63));
     }
   }
@@ -98,7 +110,7 @@ void BlendAllScalar(uint8_t* target, const uint8_t* texels, int32_t count, uint3
 
 void BlendActiveScalar(uint8_t* target, const uint8_t* texels, int32_t count, uint32_t intensity,
                        uint64_t* active, const ChangeNotes& notes) {
-  ForEachActiveChunk(count, active, [&](size_t chunk) {
+  ForEachActiveChunk(target, texels, count, active, [&](size_t chunk) {
     return BlendChunk(target, texels, chunk, PixelsOfChunk(count, chunk), intensity, notes);
   });
 }
@@ -181,7 +193,8 @@ __attribute__((target("avx2"))) void BlendActiveAvx2(uint8_t* target, const uint
                                                      int32_t count, uint32_t intensity,
                                                      uint64_t* active, const ChangeNotes& notes) {
   const Avx2Blend b = StartAvx2Blend(target, texels, count, intensity);
-  ForEachActiveChunk(count, active, [&](size_t chunk) { return BlendChunkAvx2(b, chunk, notes); });
+  ForEachActiveChunk(target, texels, count, active,
+                     [&](size_t chunk) { return BlendChunkAvx2(b, chunk, notes); });
 }
 #endif
 

@@ -117,11 +117,28 @@ void MarkCells(int32_t y, int32_t x0, int32_t x1, int32_t cellsWide) {
 }
 
 // The cells of the back buffer that hold chunks changed since the last Present.
+// Where rows are whole chunks (widths in multiples of 16) a chunk is a cell's
+// width of one row, and the chunks of a word are walked along their rows.
 void MarkChangedCells(MemoryScreenDevice* d, int32_t cellsWide) {
   const MemorySurface& b = d->backBuffer;
   const size_t bytes = b.pixels.size(), rowBytes = static_cast<size_t>(b.width) * 4;
   const uint64_t* changed = MarkWords(d->changed);
+  const bool whole = b.pitch % kBlendChunkBytes == 0 && kBlendChunkBytes == 4 * kCellPixels;
+  const size_t chunksPerRow = b.pitch / kBlendChunkBytes;
   for (size_t w = 0; w < ChunkMarkWords(bytes); ++w) {
+    if (changed[w] == 0) continue;
+    if (whole) {
+      const size_t firstRow = w * 64 / chunksPerRow, firstColumn = w * 64 % chunksPerRow;
+      for (uint64_t bits = changed[w]; bits != 0; bits &= bits - 1) {
+        size_t row = firstRow, column = firstColumn + static_cast<size_t>(__builtin_ctzll(bits));
+        while (column >= chunksPerRow) {
+          column -= chunksPerRow;
+          ++row;
+        }
+        state.cells[row / kCellPixels * cellsWide + column] = 1;
+      }
+      continue;
+    }
     for (uint64_t bits = changed[w]; bits != 0; bits &= bits - 1) {
       const size_t chunk = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
       const size_t first = chunk * kBlendChunkBytes;
