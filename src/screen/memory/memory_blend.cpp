@@ -78,26 +78,29 @@ bool BlendChunk(uint8_t* target, const uint8_t* texels, size_t chunk, int32_t co
 
 // Calls blend(chunk) for each chunk marked in active, and unmarks those it leaves
 // as they were. Active chunks lie scattered over pictures larger than the caches:
-// the pixels of the chunks a few places ahead are fetched while one is blended.
+// they are taken in batches, and the pixels of the chunks some places ahead are
+// fetched while one is blended.
 template <typename Blend>
 inline void ForEachActiveChunk(const uint8_t* target, const uint8_t* texels, int32_t count,
                                uint64_t* active, Blend blend) {
-  constexpr size_t kAhead = 4;
+  constexpr size_t kBatch = 256, kAhead = 8;
   const size_t chunks = ChunkCount(count);
   const size_t words = (chunks + 63) / 64;
-  size_t queue[64 + kAhead];
-  for (size_t w = 0; w < words; ++w) {
+  size_t batch[kBatch];
+  for (size_t w = 0; w < words;) {
     size_t queued = 0;
-    for (uint64_t bits = active[w]; bits != 0; bits &= bits - 1) {
-      queue[queued++] = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+    for (; w < words && queued + 64 <= kBatch; ++w) {
+      for (uint64_t bits = active[w]; bits != 0; bits &= bits - 1) {
+        batch[queued++] = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+      }
     }
     for (size_t k = 0; k < queued; ++k) {
       if (k + kAhead < queued) {
-        __builtin_prefetch(target + queue[k + kAhead] * kBlendChunkBytes, 1);
-        __builtin_prefetch(texels + queue[k + kAhead] * kBlendChunkBytes, 0);
+        __builtin_prefetch(target + batch[k + kAhead] * kBlendChunkBytes, 1);
+        __builtin_prefetch(texels + batch[k + kAhead] * kBlendChunkBytes, 0);
       }
-      const size_t chunk = queue[k];
-      if (chunk >= chunks || !blend(chunk)) active[w] &= ~(uint64_t{1} << (chunk & 63));
+      const size_t chunk = batch[k];
+      if (chunk >= chunks || !blend(chunk)) active[chunk >> 6] &= ~(uint64_t{1} << (chunk & 63));
     }
   }
 }
