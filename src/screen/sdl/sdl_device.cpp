@@ -17,9 +17,10 @@
 #include "window/sdl/sdl_window.h"
 
 namespace {
-// Changed chunks are shown in cells of this many pixels on each side, joined
-// along a band of cells into one rectangle where they lie this close.
+// Changed chunks are shown in cells of a chunk's width (16 pixels) and a band's
+// height, joined along their band into one rectangle where they lie this close.
 constexpr int32_t kCellPixels = 16;
+constexpr int32_t kBandRows = 16;
 constexpr int32_t kJoinCells = 2;
 
 struct SdlPresentation {
@@ -112,7 +113,7 @@ void StartPresentation(SDL_Window* window) {
 
 // Marks the cells of pixels [x0, x1) of row y.
 void MarkCells(int32_t y, int32_t x0, int32_t x1, int32_t cellsWide) {
-  uint8_t* band = &state.cells[static_cast<size_t>(y / kCellPixels) * cellsWide];
+  uint8_t* band = &state.cells[static_cast<size_t>(y / kBandRows) * cellsWide];
   for (int32_t cell = x0 / kCellPixels; cell <= (x1 - 1) / kCellPixels; ++cell) band[cell] = 1;
 }
 
@@ -135,7 +136,7 @@ void MarkChangedCells(MemoryScreenDevice* d, int32_t cellsWide) {
           column -= chunksPerRow;
           ++row;
         }
-        state.cells[row / kCellPixels * cellsWide + column] = 1;
+        state.cells[row / kBandRows * cellsWide + column] = 1;
       }
       continue;
     }
@@ -161,7 +162,7 @@ void MarkChangedCells(MemoryScreenDevice* d, int32_t cellsWide) {
 void CollectChangedRects(MemoryScreenDevice* d, const SDL_Rect& source) {
   const MemorySurface& b = d->backBuffer;
   const int32_t cellsWide = (b.width + kCellPixels - 1) / kCellPixels;
-  const int32_t bands = (b.height + kCellPixels - 1) / kCellPixels;
+  const int32_t bands = (b.height + kBandRows - 1) / kBandRows;
   state.cells.assign(static_cast<size_t>(cellsWide) * bands, 0);
   MarkChangedCells(d, cellsWide);
   for (int32_t band = 0; band < bands; ++band) {
@@ -175,8 +176,8 @@ void CollectChangedRects(MemoryScreenDevice* d, const SDL_Rect& source) {
       for (int32_t next = end; next < cellsWide && next - end <= kJoinCells; ++next) {
         if (cells[next]) end = next + 1;
       }
-      SDL_Rect cellRect{cell * kCellPixels, band * kCellPixels, (end - cell) * kCellPixels,
-                        kCellPixels};
+      SDL_Rect cellRect{cell * kCellPixels, band * kBandRows, (end - cell) * kCellPixels,
+                        kBandRows};
       SDL_Rect part;
       if (SDL_IntersectRect(&cellRect, &source, &part)) state.rects.push_back(part);
       cell = end;
