@@ -1,8 +1,8 @@
 // One frame of the headless saver (two rings drawn, the sprite shown at intensity
 // 30, the flip) after 60 frames and in the steady state after 1,000, next to
 // B = 1.5 x one memcpy of a frame's bytes, measured in the same run. The goals:
-// frame / B <= 1.5 after 60 frames, and <= 0.5 in the steady state. avx2:0 takes
-// the blend's path for processors without AVX2.
+// frame / B <= 1.5 after 60 frames, and <= 0.5 in the steady state. path: the
+// widest blend path allowed, 2 AVX2, 1 SSE2 (processors without AVX2), 0 bytes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -80,7 +80,7 @@ void SaverFrame(benchmark::State& state) {
   const auto width = static_cast<int32_t>(state.range(0));
   const auto height = static_cast<int32_t>(state.range(1));
   const auto warmUpFrames = static_cast<int32_t>(state.range(2));
-  UseAvx2Blend(state.range(3) != 0);
+  LimitBlendPath(static_cast<BlendPath>(state.range(3)));
   SaverSession session;
   StartHeadlessSaver(&session, width, height);
   for (int32_t k = 0; k < warmUpFrames; ++k) RunSaverFrame(&session);
@@ -93,7 +93,7 @@ void SaverFrame(benchmark::State& state) {
   }
   const double frameMs = MillisecondsSince(start, frames);
   StopHeadlessSaver(&session);
-  UseAvx2Blend(true);
+  LimitBlendPath(BlendPath::Avx2);
 
   const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4u;
   const double memcpyMs = MemcpyMilliseconds(bytes, frames < 10 ? 10 : frames);
@@ -106,10 +106,12 @@ void SaverFrame(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(SaverFrame)
-    ->ArgNames({"width", "height", "warm_up", "avx2"})
-    ->Args({1280, 720, 60, 1})
-    ->Args({1920, 1080, 60, 1})
-    ->Args({3840, 2160, 60, 1})
+    ->ArgNames({"width", "height", "warm_up", "path"})
+    ->Args({1280, 720, 60, 2})
+    ->Args({1920, 1080, 60, 2})
+    ->Args({3840, 2160, 60, 2})
+    ->Args({1920, 1080, 1000, 2})
+    ->Args({3840, 2160, 1000, 2})
     ->Args({1920, 1080, 1000, 1})
     ->Args({3840, 2160, 1000, 1})
     ->Args({1920, 1080, 1000, 0})

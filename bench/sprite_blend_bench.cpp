@@ -1,6 +1,8 @@
 // The saver's display: a 1920 × 1080 opaque sprite laid over the back buffer at
-// intensity 30, through the headless device; beside it the same blend done by
-// pixman (OVER with a solid mask of alpha 30), which the device could use instead.
+// intensity 30, through the headless device (where, shown again and again, the
+// picture settles and the blend leaves it alone), and the blend of every chunk
+// on each path (2 AVX2, 1 SSE2, 0 bytes); beside them the same blend done by pixman (OVER with a
+// solid mask of alpha 30), which the device could use instead.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -9,6 +11,7 @@
 
 #include "drawing/drawing.h"
 #include "saver/memory/virtual_clock.h"
+#include "screen/memory/memory_blend.h"
 #include "screen/memory/memory_device.h"
 #include "screen/screen.h"
 #include "screen/sprites.h"
@@ -49,6 +52,25 @@ void ShowScreenSizedSprite(benchmark::State& state) {
   ResetMemoryHostWindows();
 }
 BENCHMARK(ShowScreenSizedSprite)->Unit(benchmark::kMillisecond);
+
+// Every chunk blended, none settled: the picture is put back before each blend.
+void BlendEveryChunk(benchmark::State& state) {
+  std::vector<uint8_t> sprite(static_cast<size_t>(kWidth) * kHeight * 4, 0);
+  std::vector<uint8_t> start(sprite.size(), 0x80), screen(sprite.size());
+  for (size_t i = 0; i < sprite.size(); i += 4) sprite[i + 3] = 0xFF;
+  for (size_t i = 0; i < sprite.size(); i += 4 * 7) sprite[i] = 0xC0;
+  LimitBlendPath(static_cast<BlendPath>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    screen = start;
+    state.ResumeTiming();
+    BlendTexels(screen.data(), sprite.data(), kWidth * kHeight, 30);
+    benchmark::ClobberMemory();
+  }
+  LimitBlendPath(BlendPath::Avx2);
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(BlendEveryChunk)->ArgName("path")->Arg(2)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void PixmanOverWithSolidMask(benchmark::State& state) {
   std::vector<uint32_t> sprite(static_cast<size_t>(kWidth) * kHeight, 0xFF000000u);

@@ -1,7 +1,7 @@
 // The headless device's blend against its definition, S × a + D × (1 − a)
 // rounded to nearest with a = texel alpha × intensity / 255²: every pair of bytes
 // at every intensity, translucent texels, the chunks it settles and keeps; each
-// over all chunks and over the active ones, with AVX2 and without.
+// over all chunks and over the active ones, with AVX2, SSE2 and neither.
 #include "screen/memory/memory_blend.h"
 
 #include <gtest/gtest.h>
@@ -14,15 +14,18 @@
 namespace {
 constexpr int32_t kChunkPixels = static_cast<int32_t>(kBlendChunkBytes / 4);
 
-// How a run is blended: all of it, or its chunks all marked active; with AVX2 or without.
+// How a run is blended: all of it, or its chunks all marked active; the widest path.
 struct Way {
-  bool active, avx2;
+  bool active;
+  BlendPath path;
 };
-const Way kWays[] = {{false, true}, {false, false}, {true, true}, {true, false}};
+const Way kWays[] = {{false, BlendPath::Avx2}, {false, BlendPath::Sse2}, {false, BlendPath::Plain},
+                     {true, BlendPath::Avx2},  {true, BlendPath::Sse2},  {true, BlendPath::Plain}};
+const BlendPath kPaths[] = {BlendPath::Avx2, BlendPath::Sse2, BlendPath::Plain};
 
 void BlendAway(const Way& way, uint8_t* target, const uint8_t* texels, int32_t count,
                uint32_t intensity) {
-  UseAvx2Blend(way.avx2);
+  LimitBlendPath(way.path);
   const size_t bytes = static_cast<size_t>(count) * 4;
   if (way.active) {
     std::vector<uint64_t> active(ChunkMarkWords(bytes), 0), changed(active.size(), 0);
@@ -31,7 +34,7 @@ void BlendAway(const Way& way, uint8_t* target, const uint8_t* texels, int32_t c
   } else {
     BlendTexels(target, texels, count, intensity);
   }
-  UseAvx2Blend(true);
+  LimitBlendPath(BlendPath::Avx2);
 }
 
 uint8_t Expected(uint32_t source, uint32_t destination, uint32_t alpha) {
@@ -74,8 +77,8 @@ TEST(MemoryBlendTest, OpaqueTexelsBlendEveryPairOfBytesAtEveryIntensityAsDefined
       BlendAway(way, target.data(), texels.data(), static_cast<int32_t>(pixels), intensity);
       for (size_t k = 0; k < target.size(); ++k) {
         ASSERT_EQ(target[k], Expected(texels[k], start[k], 255 * intensity))
-            << "active " << way.active << " avx2 " << way.avx2 << " intensity " << intensity
-            << " S " << int(texels[k]) << " D " << int(start[k]);
+            << "active " << way.active << " path " << static_cast<int>(way.path) << " intensity "
+            << intensity << " S " << int(texels[k]) << " D " << int(start[k]);
       }
     }
   }
@@ -102,8 +105,8 @@ TEST(MemoryBlendTest, TranslucentTexelsAmongOpaqueOnesBlendByTheirOwnAlpha) {
         BlendAway(way, target.data(), texels.data(), count, intensity);
         for (int32_t k = 0; k < count * 4; ++k) {
           ASSERT_EQ(target[k], Expected(texels[k], start[k], texels[k | 3] * intensity))
-              << "active " << way.active << " avx2 " << way.avx2 << " count " << count
-              << " intensity " << intensity << " byte " << k;
+              << "active " << way.active << " path " << static_cast<int>(way.path) << " count "
+              << count << " intensity " << intensity << " byte " << k;
         }
         EXPECT_EQ(target[count * 4], start[count * 4]) << "nothing written past the run";
       }
@@ -123,14 +126,13 @@ TEST(MemoryBlendTest, SettlesChunksItLeavesAndKeepsTheOldPixelsOfOthersBeforeThe
   std::fill(texels.begin() + 3 * kChunk, texels.end(), 0);
   for (int32_t x = 3 * kChunkPixels; x < kCount; ++x) texels[x * 4 + 3] = 255;
   const std::vector<uint8_t> start = target;
-  for (bool avx2 : {true, false}) {
-    SCOPED_TRACE(avx2);
+  for (BlendPath path : kPaths) {
+    SCOPED_TRACE(static_cast<int>(path));
     target = start;
     std::vector<uint8_t> keep(kCount * 4, 7);
     uint64_t changed = 0b01000, active = 0b11111;
-    UseAvx2Blend(avx2);
+    LimitBlendPath(path);
     BlendActiveChunks(target.data(), texels.data(), kCount, 128, &active, &changed, keep.data());
-    UseAvx2Blend(true);
 
     EXPECT_EQ(changed, 0b11100u);
     EXPECT_EQ(active, 0b11100u) << "the chunks left as they were are settled";
@@ -149,6 +151,7 @@ TEST(MemoryBlendTest, SettlesChunksItLeavesAndKeepsTheOldPixelsOfOthersBeforeThe
     for (size_t k = 3; k < kChunk; k += 4) texels[k] = 255;
     active = 0b00010;
     BlendActiveChunks(target.data(), texels.data(), kCount, 128, &active, &changed, nullptr);
+    LimitBlendPath(BlendPath::Avx2);
     EXPECT_EQ(active, 0u);
     EXPECT_EQ(target, before);
     std::fill(texels.begin(), texels.begin() + kChunk, 255);

@@ -1,8 +1,8 @@
 // The blend that leaves settled chunks alone against the full blend, side by side
 // over thousands of frames of the saver: every frame's back buffer and presented
 // picture, with clears, writes through a lock, sprites shown off the screen's
-// origin, lost and reset devices and new screen sizes between frames, with AVX2
-// and without.
+// origin, lost and reset devices and new screen sizes between frames, on each of
+// the blend's paths (AVX2, SSE2, bytes).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -71,17 +71,17 @@ Picture SpriteTexels() {
   return texels;
 }
 
-class SettledBlendTest : public testing::TestWithParam<bool> {
+class SettledBlendTest : public testing::TestWithParam<BlendPath> {
  protected:
   SaverSession session{};
   Size size{};
   Picture model;  // the back buffer, as the full blend makes it
   uint32_t seed = 99;
 
-  void SetUp() override { UseAvx2Blend(GetParam()); }
+  void SetUp() override { LimitBlendPath(GetParam()); }
   void TearDown() override {
     Stop();
-    UseAvx2Blend(true);
+    LimitBlendPath(BlendPath::Avx2);
   }
 
   uint32_t Random(uint32_t below) {
@@ -188,8 +188,11 @@ TEST_P(SettledBlendTest, EveryFrameAsTheFullBlendMakesIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Avx2AndWithout, SettledBlendTest, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Avx2" : "WithoutAvx2";
-                         });
+std::string PathName(const testing::TestParamInfo<BlendPath>& info) {
+  return info.param == BlendPath::Avx2 ? "Avx2" : info.param == BlendPath::Sse2 ? "Sse2" : "Plain";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SettledBlendTest,
+                         testing::Values(BlendPath::Avx2, BlendPath::Sse2, BlendPath::Plain),
+                         PathName);
 }  // namespace

@@ -1,5 +1,6 @@
 // The blend of the headless device, exact for every byte: chunks of opaque texels
-// with AVX2 where the processor has it, any other chunk one pixel at a time.
+// with AVX2 where the processor has it, else with SSE2 where it has that, and any
+// other chunk one pixel at a time.
 #include "screen/memory/memory_blend.h"
 
 #include <cstring>
@@ -7,6 +8,7 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define VENNARK_BLEND_AVX2 1
+#define VENNARK_BLEND_SSE2 1
 #endif
 
 namespace {
@@ -14,9 +16,9 @@ constexpr uint32_t kFullAlpha = 255u * 255u;
 constexpr int32_t kChunkPixels = static_cast<int32_t>(kBlendChunkBytes / 4);
 
 struct BlendState {
-  bool avx2Allowed;
+  BlendPath widest;
 };
-BlendState state{true};
+BlendState state{BlendPath::Avx2};
 
 // Where a blend that tracks chunks notes those it changes.
 struct ChangeNotes {
@@ -201,12 +203,92 @@ __attribute__((target("avx2"))) void BlendActiveAvx2(uint8_t* target, const uint
 }
 #endif
 
-bool HasAvx2() {
-#ifdef VENNARK_BLEND_AVX2
-  return state.avx2Allowed && __builtin_cpu_supports("avx2");
-#else
-  return false;
+#ifdef VENNARK_BLEND_SSE2
+// The same blend as BlendOpaque, eight bytes at a time in words: x = S·i + D·(255 − i)
+// is at most 255², so x + 128 fits a word, and ((x + 128) · 257) >> 16 is x/255
+// rounded to nearest.
+__attribute__((target("sse2"))) __m128i BlendOpaqueHalf(__m128i s, __m128i d, __m128i weight,
+                                                        __m128i rest) {
+  const __m128i x = _mm_add_epi16(_mm_mullo_epi16(s, weight), _mm_mullo_epi16(d, rest));
+  return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
+}
+
+struct Sse2Blend {
+  uint8_t* target;
+  const uint8_t* texels;
+  int32_t count;
+  uint32_t intensity;
+  __m128i alphas, weight, rest, reach;
+};
+
+__attribute__((target("sse2"))) Sse2Blend StartSse2Blend(uint8_t* target, const uint8_t* texels,
+                                                         int32_t count, uint32_t intensity) {
+  return Sse2Blend{target,
+                   texels,
+                   count,
+                   intensity,
+                   _mm_set1_epi32(static_cast<int32_t>(0xFF000000u)),
+                   _mm_set1_epi16(static_cast<int16_t>(intensity)),
+                   _mm_set1_epi16(static_cast<int16_t>(255 - intensity)),
+                   _mm_set1_epi8(static_cast<char>(Reach(intensity)))};
+}
+
+// As BlendChunkAvx2, in four steps of four pixels.
+__attribute__((target("sse2"))) bool BlendChunkSse2(const Sse2Blend& b, size_t chunk,
+                                                    const ChangeNotes& notes) {
+  const int32_t pixels = PixelsOfChunk(b.count, chunk);
+  if (pixels < kChunkPixels)
+    return BlendChunk(b.target, b.texels, chunk, pixels, b.intensity, notes);
+  auto* at = reinterpret_cast<__m128i*>(b.target + chunk * kBlendChunkBytes);
+  const auto* from = reinterpret_cast<const __m128i*>(b.texels + chunk * kBlendChunkBytes);
+  __m128i s[4], d[4], opaque = b.alphas, beyond = _mm_setzero_si128();
+  for (int32_t k = 0; k < 4; ++k) {
+    s[k] = _mm_loadu_si128(from + k);
+    d[k] = _mm_loadu_si128(at + k);
+    opaque = _mm_and_si128(opaque, s[k]);
+    const __m128i apart = _mm_or_si128(_mm_subs_epu8(s[k], d[k]), _mm_subs_epu8(d[k], s[k]));
+    beyond = _mm_or_si128(beyond, _mm_subs_epu8(apart, b.reach));
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(opaque, b.alphas)) != 0xFFFF) {
+    return BlendChunk(b.target, b.texels, chunk, pixels, b.intensity, notes);
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(beyond, _mm_setzero_si128())) == 0xFFFF) return false;
+  NoteChange(b.target, chunk, pixels, notes);
+  const __m128i zero = _mm_setzero_si128();
+  for (int32_t k = 0; k < 4; ++k) {
+    const __m128i low = BlendOpaqueHalf(_mm_unpacklo_epi8(s[k], zero),
+                                        _mm_unpacklo_epi8(d[k], zero), b.weight, b.rest);
+    const __m128i high = BlendOpaqueHalf(_mm_unpackhi_epi8(s[k], zero),
+                                         _mm_unpackhi_epi8(d[k], zero), b.weight, b.rest);
+    _mm_storeu_si128(at + k, _mm_packus_epi16(low, high));
+  }
+  return true;
+}
+
+__attribute__((target("sse2"))) void BlendAllSse2(uint8_t* target, const uint8_t* texels,
+                                                  int32_t count, uint32_t intensity) {
+  const Sse2Blend b = StartSse2Blend(target, texels, count, intensity);
+  for (size_t chunk = 0; chunk < ChunkCount(count); ++chunk) BlendChunkSse2(b, chunk, {});
+}
+
+__attribute__((target("sse2"))) void BlendActiveSse2(uint8_t* target, const uint8_t* texels,
+                                                     int32_t count, uint32_t intensity,
+                                                     uint64_t* active, const ChangeNotes& notes) {
+  const Sse2Blend b = StartSse2Blend(target, texels, count, intensity);
+  ForEachActiveChunk(target, texels, count, active,
+                     [&](size_t chunk) { return BlendChunkSse2(b, chunk, notes); });
+}
 #endif
+
+// The widest path allowed that the processor has.
+BlendPath PathToTake() {
+#ifdef VENNARK_BLEND_AVX2
+  if (state.widest >= BlendPath::Avx2 && __builtin_cpu_supports("avx2")) return BlendPath::Avx2;
+#endif
+#ifdef VENNARK_BLEND_SSE2
+  if (state.widest >= BlendPath::Sse2 && __builtin_cpu_supports("sse2")) return BlendPath::Sse2;
+#endif
+  return BlendPath::Plain;
 }
 }  // namespace
 
@@ -216,8 +298,12 @@ uint8_t BlendByte(uint32_t source, uint32_t destination, uint32_t alpha) {
 }
 
 void BlendTexels(uint8_t* target, const uint8_t* texels, int32_t count, uint32_t intensity) {
+  const BlendPath path = PathToTake();
 #ifdef VENNARK_BLEND_AVX2
-  if (HasAvx2()) return BlendAllAvx2(target, texels, count, intensity);
+  if (path == BlendPath::Avx2) return BlendAllAvx2(target, texels, count, intensity);
+#endif
+#ifdef VENNARK_BLEND_SSE2
+  if (path == BlendPath::Sse2) return BlendAllSse2(target, texels, count, intensity);
 #endif
   BlendAllScalar(target, texels, count, intensity);
 }
@@ -225,12 +311,20 @@ void BlendTexels(uint8_t* target, const uint8_t* texels, int32_t count, uint32_t
 void BlendActiveChunks(uint8_t* target, const uint8_t* texels, int32_t count, uint32_t intensity,
                        uint64_t* active, uint64_t* changed, uint8_t* keep) {
   const ChangeNotes notes{changed, keep};
+  const BlendPath path = PathToTake();
 #ifdef VENNARK_BLEND_AVX2
-  if (HasAvx2()) return BlendActiveAvx2(target, texels, count, intensity, active, notes);
+  if (path == BlendPath::Avx2) {
+    return BlendActiveAvx2(target, texels, count, intensity, active, notes);
+  }
+#endif
+#ifdef VENNARK_BLEND_SSE2
+  if (path == BlendPath::Sse2) {
+    return BlendActiveSse2(target, texels, count, intensity, active, notes);
+  }
 #endif
   BlendActiveScalar(target, texels, count, intensity, active, notes);
 }
 
-void UseAvx2Blend(bool use) {
-  state.avx2Allowed = use;
+void LimitBlendPath(BlendPath widest) {
+  state.widest = widest;
 }

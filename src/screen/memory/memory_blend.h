@@ -40,6 +40,7 @@ void BlendTexels(uint8_t* target, const uint8_t* texels, int32_t count, uint32_t
 void BlendActiveChunks(uint8_t* target, const uint8_t* texels, int32_t count, uint32_t intensity,
                        uint64_t* active, uint64_t* changed, uint8_t* keep);
 
-// For tests and benchmarks: false makes the blend take the path of processors
-// without AVX2 even where there is AVX2.
-void UseAvx2Blend(bool use);
+// For tests and benchmarks: the widest vector path the blend may take where the
+// processor has it (processors without AVX2 take SSE2, without that bytes).
+enum class BlendPath { Plain, Sse2, Avx2 };
+void LimitBlendPath(BlendPath widest);
