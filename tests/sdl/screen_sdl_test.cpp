@@ -76,13 +76,16 @@ std::vector<uint8_t> BackBufferPicture() {
   return picture;
 }
 
-// Where the display differs from the back buffer first, as "x,y", or "none".
-std::string FirstDifferenceFromBackBuffer() {
+// Where the display differs from the back buffer first, as "x,y", or "none": byte
+// for byte on a display of 8 bits a colour, else in the bits the display keeps.
+std::string FirstDifferenceFromBackBuffer(SDL_Window* window) {
   const std::vector<uint8_t> shown = DisplayPicture(screenWidth, kHeight),
                              back = BackBufferPicture();
   if (shown.size() != back.size()) return "no picture read";
+  const SDL_PixelFormat* format = SDL_GetWindowSurface(window)->format;
+  const int lost[3] = {format->Rloss, format->Gloss, format->Bloss};
   for (size_t k = 0; k < shown.size(); ++k) {
-    if (shown[k] != back[k]) {
+    if (shown[k] >> lost[k % 3] != back[k] >> lost[k % 3]) {
       return std::to_string(k / 3 % screenWidth) + "," + std::to_string(k / 3 / screenWidth);
     }
   }
@@ -193,12 +196,12 @@ TEST_P(SdlScreenTest, PresentKeepsTheBackBufferAndShowsItOnTheDisplay) {
   EXPECT_EQ(blue, static_cast<int>(pixel & 0xFF));
 }
 
-TEST_P(SdlScreenTest, TheDisplayShowsTheBackBufferByteForByte) {
+TEST_P(SdlScreenTest, TheDisplayShowsTheBackBuffer) {
   ClearScreen(0x204060);
   ASSERT_NE(MakeSprite(0, screenWidth, kHeight, 8), nullptr);
   SettleFrames();
   RingFrames(40);
-  EXPECT_EQ(FirstDifferenceFromBackBuffer(), "none");
+  EXPECT_EQ(FirstDifferenceFromBackBuffer(SdlWindowOf(host)), "none");
 }
 
 // What is drawn on the window behind the screen's back stays where no frame
@@ -231,7 +234,7 @@ TEST_P(SdlScreenTest, OnlyChangedPartsAreShownUntilTheWindowIsExposed) {
   ASSERT_EQ(SDL_PushEvent(&exposed), 1);
   ShowSprite(0, 0, 0, 30);
   ASSERT_EQ(FlipFrame(), 1);
-  EXPECT_EQ(FirstDifferenceFromBackBuffer(), "none");
+  EXPECT_EQ(FirstDifferenceFromBackBuffer(SdlWindowOf(host)), "none");
 }
 
 TEST_P(SdlScreenTest, AWindowMadeLargerShowsAllOfThePictureAgain) {
@@ -247,7 +250,7 @@ TEST_P(SdlScreenTest, AWindowMadeLargerShowsAllOfThePictureAgain) {
   }
   ASSERT_EQ(width, screenWidth + 40);
   RingFrames(3);
-  EXPECT_EQ(FirstDifferenceFromBackBuffer(), "none");
+  EXPECT_EQ(FirstDifferenceFromBackBuffer(SdlWindowOf(host)), "none");
 }
 
 TEST_P(SdlScreenTest, TargetsResetBlacksTheBackBufferAndShowingGoesOn) {

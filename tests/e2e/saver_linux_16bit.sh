@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The Linux saver on a 16-bit display, where the window surface's pixels are not
+# the screen's 32-bit ones and every part shown is converted: the SDL screen
+# tests that read the display back find the back buffer there in the bits the
+# display keeps; the program's window covers the display, rings in several
+# colours appear on black within a second and a half, and a held Escape ends it
+# with 0. Starts a private Xvfb of its own (on VENNARK_16BIT_DISPLAY, else the
+# first free display from :90); VENNARK_LINUX_BIN is the folder of the programs
+# (default build/linux/bin).
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+saver=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark
+tools="python3 $root/tests/e2e/x11_tools.py"
+width=320
+height=240
+work=$(mktemp -d)
+xvfb_pid=""
+pid=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+
+command -v Xvfb >/dev/null || { echo "saver_linux_16bit: no Xvfb here" >&2; exit 77; }
+[ -x "$saver" ] || { echo "saver_linux_16bit: no program at $saver" >&2; exit 1; }
+
+if [ -n "${VENNARK_16BIT_DISPLAY:-}" ]; then
+  display=$VENNARK_16BIT_DISPLAY
+else
+  number=90
+  while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
+    number=$((number + 1))
+  done
+  display=":$number"
+fi
+Xvfb "$display" -screen 0 "${width}x${height}x16" -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+depth=$(xdpyinfo 2>/dev/null | awk '/depth of root window/ { print $5; exit }')
+[ "$depth" = 16 ] || { echo "saver_linux_16bit: no 16-bit display at $display" >&2; exit 77; }
+
+failures=0
+fail() { echo "saver_linux_16bit: $*" >&2; failures=$((failures + 1)); }
+
+bin=$(dirname "$saver")
+if [ -x "$bin/vennark-sdl-tests" ]; then
+  SDL_VIDEODRIVER=x11 "$bin/vennark-sdl-tests" --gtest_brief=1 \
+    --gtest_filter='*SdlScreenTest.TheDisplayShowsTheBackBuffer*:*SdlScreenTest.AWindowMadeLarger*' ||
+    fail "the SDL screen tests failed on the 16-bit display"
+fi
+
+"$saver" >"$work/out" 2>&1 &
+pid=$!
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+  [ -n "$window" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$window" ]; then
+  fail "no window appeared: $(cat "$work/out")"
+else
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  [ "$X,$Y,$WIDTH,$HEIGHT" = "0,0,$width,$height" ] ||
+    fail "window at $X,$Y size ${WIDTH}x$HEIGHT, display ${width}x$height"
+  sleep 1.5
+  xwd -root -silent | convert xwd:- "$work/screen.ppm"
+  read -r colours lit < <($tools colours "$work/screen.ppm")
+  [ "$colours" -ge 2 ] || fail "only $colours colours after a second and a half"
+  [ "$lit" -gt 0 ] && [ "$lit" -lt $((width * height * 9 / 10)) ] ||
+    fail "$lit of $((width * height)) pixels lit: not rings on black"
+  xdotool keydown Escape
+  for _ in $(seq 40); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  xdotool keyup Escape
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "still running 2 s after Escape was held"
+  else
+    wait "$pid"
+    status=$?
+    pid=""
+    [ "$status" -eq 0 ] || fail "exit code $status after Escape"
+  fi
+fi
+
+[ "$failures" -eq 0 ] && echo "saver_linux_16bit: all checks passed"
+[ "$failures" -eq 0 ]
