@@ -1,9 +1,9 @@
-# Vennark: make build | test | run | bench | fuzz
+# Vennark: make build | test | run | bench | fuzz | package
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build linux windows windows64 test run bench fuzz bootstrap clean format
+.PHONY: all build linux windows windows64 test run bench fuzz package bootstrap clean format
 
 all: build
 
@@ -29,6 +29,10 @@ test: bootstrap
 
 run: bootstrap linux
 	@scripts/run
+
+# The Debian package of the Linux program: build/package/vennark_VERSION_ARCH.deb.
+package: linux
+	@cd build/linux && cpack -B $(CURDIR)/build/package
 
 bench: linux
 	@build/linux/bin/vennark-bench

@@ -1,4 +1,5 @@
-# Installs the Linux program the way a desktop uses a screen saver:
+# Installs the Linux program the way a desktop uses a screen saver, and packs the
+# same files into a Debian package (make package):
 #   bin/vennark                                  the program
 #   libexec/xscreensaver/vennark                 link to it, where Debian's XScreenSaver runs modules
 #   share/xscreensaver/config/vennark.xml        its entry in XScreenSaver's settings dialog
@@ -10,6 +11,8 @@ include(GNUInstallDirs)
 
 set(VENNARK_XSCREENSAVER_DIR ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver
     CACHE STRING "Where XScreenSaver looks for its modules, below the prefix")
+set(VENNARK_MAINTAINER "Vennark developers <vennark@example.org>"
+    CACHE STRING "The Debian package's maintainer")
 
 set(resources ${CMAKE_SOURCE_DIR}/src/resources)
 
@@ -32,3 +35,27 @@ foreach(size 16 32 48 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME vennark.png)
 endforeach()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vennark)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VENNARK_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION x11)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The first line is the summary; CPack indents and wraps the rest.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "full-screen screen saver of coloured rings
+A ring grows from a random centre while a second ring in another colour shrinks \
+towards it, and every frame the picture of all rings drawn so far is laid over \
+the screen at a low intensity, so new rings fade in softly.
+
+It runs on its own in a full-screen window (Escape ends it) or as an \
+XScreenSaver module.")
+# Dependencies come from the libraries the program links against (dpkg-shlibdeps).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
