@@ -180,7 +180,7 @@ while read -r path; do
 done <"$work/files"
 in_root dpkg-query -W -f='${db:Status-Abbrev}' vennark 2>/dev/null | grep -q '^[ri]' &&
   fail "dpkg still knows vennark after apt-get remove: $(in_root dpkg-query -W -f='${db:Status-Abbrev}' vennark)"
-ls "$chroot_dir/var/lib/dpkg/info/" | grep -q '^vennark\.' && fail "dpkg keeps vennark's records after apt-get remove"
+compgen -G "$chroot_dir/var/lib/dpkg/info/vennark.*" >/dev/null && fail "dpkg keeps vennark's records after apt-get remove"
 in_root apt-get autoremove --purge -y -q >"$work/purge" 2>&1 || fail "apt-get autoremove --purge failed: $(tail -n 3 "$work/purge")"
 snapshot >"$work/after"
 diff "$work/before" "$work/after" >"$work/diff" ||
