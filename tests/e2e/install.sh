@@ -5,7 +5,7 @@
 # version (also when staged with DESTDIR, as packagers do), a desktop entry that
 # desktop-file-validate accepts, a well-formed XScreenSaver settings file with
 # the delay slider 0..127 writing "-delay %", a manual page that renders without
-# warnings and names every option, and icons of the sizes their folders say.
+# warnings, names every option and has a NAME line for whatis, and icons of the sizes their folders say.
 # Usage: tests/e2e/install.sh (VENNARK_LINUX_BIN names the folder of the
 # programs, default build/linux/bin; the build folder is its parent).
 set -uo pipefail
@@ -25,7 +25,7 @@ fail() {
   echo "install: no configured build at $build" >&2
   exit 1
 }
-for tool in desktop-file-validate xmllint groff man; do
+for tool in desktop-file-validate xmllint groff man lexgrog col; do
   command -v "$tool" >/dev/null || {
     echo "install: missing tool $tool (run scripts/bootstrap)" >&2
     exit 1
@@ -122,6 +122,8 @@ out=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
 [ -z "$out" ] || fail "groff warns about vennark.6: $out"
 MANWIDTH=80 man --warnings -l "$page" >"$work/page" 2>"$work/man-err" || fail "man -l vennark.6 failed"
 [ -s "$work/man-err" ] && fail "man warns about vennark.6: $(cat "$work/man-err")"
+# The NAME line that apropos and whatis list.
+lexgrog "$page" 2>&1 | grep -q '"vennark - .' || fail "lexgrog finds no NAME line: $(lexgrog "$page" 2>&1)"
 text=$(col -b <"$work/page")
 for wanted in "NAME" "SYNOPSIS" "OPTIONS" "KEYS" "EXIT STATUS" "-delay=MS" "-delay MS" "-root" \
   "-window-id ID" "XSCREENSAVER_WINDOW" "--help" "--version" "Escape" "Keypad minus" \
