@@ -5,7 +5,8 @@
 # version (also when staged with DESTDIR, as packagers do), a desktop entry that
 # desktop-file-validate accepts, a well-formed XScreenSaver settings file with
 # the delay slider 0..127 writing "-delay %", a manual page that renders without
-# warnings, names every option and has a NAME line for whatis, and icons of the sizes their folders say.
+# warnings, names every option and has a NAME line for whatis, and icons of the
+# sizes their folders say.
 # Usage: tests/e2e/install.sh (VENNARK_LINUX_BIN names the folder of the
 # programs, default build/linux/bin; the build folder is its parent).
 set -uo pipefail
