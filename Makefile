@@ -34,8 +34,11 @@ run: bootstrap linux
 package: linux
 	@cd build/linux && cpack -B $(CURDIR)/build/package
 
+# The benchmarks, then the Linux program itself on a private Xvfb beside the
+# headless frame and B from this same run of vennark-bench.
 bench: linux
-	@build/linux/bin/vennark-bench
+	@build/linux/bin/vennark-bench --benchmark_out=build/linux/bench.json --benchmark_out_format=json
+	@bench/real_program.sh build/linux/bench.json
 
 # Both libFuzzer targets side by side for FUZZ_SECONDS each (clang, build/fuzz).
 fuzz: bootstrap
