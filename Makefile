@@ -1,9 +1,9 @@
-# Vennark: make build | test | run | bench | fuzz
+# Vennark: make build | test | run | bench | fuzz | package
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build linux windows windows64 test run bench fuzz bootstrap clean format
+.PHONY: all build linux windows windows64 test run bench fuzz package bootstrap clean format
 
 all: build
 
@@ -30,8 +30,15 @@ test: bootstrap
 run: bootstrap linux
 	@scripts/run
 
+# The Debian package of the Linux program: build/package/vennark_VERSION_ARCH.deb.
+package: linux
+	@cd build/linux && cpack -B $(CURDIR)/build/package
+
+# The benchmarks, then the Linux program itself on a private Xvfb beside the
+# headless frame and B from this same run of vennark-bench.
 bench: linux
-	@build/linux/bin/vennark-bench
+	@build/linux/bin/vennark-bench --benchmark_out=build/linux/bench.json --benchmark_out_format=json
+	@bench/real_program.sh build/linux/bench.json
 
 # Both libFuzzer targets side by side for FUZZ_SECONDS each (clang, build/fuzz).
 fuzz: bootstrap

@@ -2,7 +2,8 @@
 # The Linux saver as a user meets it, on a virtual X display: the window covers
 # the display with the pointer hidden, rings in several colours appear on black,
 # a close request leaves it running, a held Escape ends it with exit code 0,
-# every form of "delay=" is accepted, --help and --version answer, and without
+# every form of "delay=" is accepted, --help and --version answer, a bad option
+# of the Linux build is a usage fault (exit code 2), and without
 # a usable display the program says so in one line and exits 1. VENNARK_DISPLAY
 # (or DISPLAY) names the display; VENNARK_LINUX_BIN the folder of the programs
 # (default build/linux/bin).
@@ -114,6 +115,20 @@ for option in --help --version; do
     --version) [[ $output =~ ^vennark\ [0-9]+\.[0-9]+$ ]] || fail "--version printed: $output" ;;
   esac
 done
+
+# The Linux build's own options: a bad one is one line and exit code 2, told
+# before any display is looked for; so is a frame counter file that cannot be made.
+while IFS='|' read -r case variables args; do
+  eval "env $variables timeout 5 \"\$saver\" $args" >"$work/out" 2>"$work/err"
+  status=$?
+  [ "$status" -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && [ ! -s "$work/out" ] ||
+    fail "$case: exit code $status, error output: $(cat "$work/err")"
+done <<'BADOPTIONS'
+no number after --frames|-u DISPLAY -u WAYLAND_DISPLAY|--frames x
+a negative seed|-u DISPLAY -u WAYLAND_DISPLAY|-delay=20 --seed=-1
+no value for --frames-report|-u DISPLAY -u WAYLAND_DISPLAY|--frames-report
+a counter file in no folder|DISPLAY="$DISPLAY"|--frames-report "$work/none/frames"
+BADOPTIONS
 
 # Without a display that can show a window: one line on the error output and
 # exit code 1 within a second, never a saver running where no key can reach it.

@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# The Linux program as users run it, on a private Xvfb at 1280x720, 1920x1080
+# and 3840x2160: CPU time of the program and of the X server per frame shown,
+# over a measured window after a warm-up, read from /proc/PID/stat before and
+# after the window; frames counted by the program itself (--frames-report).
+# Printed beside the headless frame and B = 1.5 x memcpy of a frame's bytes,
+# both from the SaverFrame benchmark of vennark-bench in the same run.
+#
+#   bench/real_program.sh [BENCH_JSON]
+#
+# BENCH_JSON: vennark-bench's --benchmark_out (JSON) of this run; without it the
+# SaverFrame benchmark is run here. Environment: VENNARK_LINUX_BIN (default
+# build/linux/bin), VENNARK_BENCH_SECONDS (measured window, default 10),
+# VENNARK_BENCH_WARMUP (seconds, default 3), VENNARK_BENCH_DISPLAY (display
+# number for the private Xvfb, default the first free one from 100 up).
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
+measured=${VENNARK_BENCH_SECONDS:-10}
+warmup=${VENNARK_BENCH_WARMUP:-3}
+sizes=(1280x720 1920x1080 3840x2160)
+seed=1
+work=$(mktemp -d)
+xvfb_pid=""
+saver_pid=""
+
+end_process() {  # PID: asks it to end, and makes it end after 3 s
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 30); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+
+stop() {  # ends the program and the X server started here, if any
+  [ -n "$saver_pid" ] && end_process "$saver_pid"
+  [ -n "$xvfb_pid" ] && end_process "$xvfb_pid"
+  saver_pid=""
+  xvfb_pid=""
+}
+trap 'stop; rm -rf "$work"' EXIT
+
+say() { echo "real_program: $*" >&2; }
+for tool in Xvfb python3; do
+  command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed"; exit 1; }
+done
+[ -x "$bin/vennark" ] || { say "no program at $bin/vennark"; exit 1; }
+
+headless=${1:-}
+if [ -z "$headless" ]; then
+  headless=$work/headless.json
+  "$bin/vennark-bench" --benchmark_filter='^SaverFrame/' --benchmark_out="$headless" \
+    --benchmark_out_format=json >/dev/null || { say "vennark-bench failed"; exit 1; }
+fi
+
+free_display() {
+  local n=${VENNARK_BENCH_DISPLAY:-100}
+  n=${n#:}
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  echo "$n"
+}
+
+# sample PID...: one line "seconds frames cpu_ticks..." with the CPU time
+# (user + system, all threads) of each process, in clock ticks.
+sample() {
+  local line now
+  now=$(date +%s.%N)
+  line="$now $(cat "$work/frames" 2>/dev/null || echo 0)"
+  for p in "$@"; do
+    # Fields after the command name, which is in parentheses and may hold blanks.
+    read -r -a fields < <(sed 's/^.*) //' "/proc/$p/stat")
+    line="$line $((fields[11] + fields[12]))"
+  done
+  echo "$line"
+}
+
+ticks=$(getconf CLK_TCK)
+results=$work/results
+: >"$results"
+failed=0
+for size in "${sizes[@]}"; do
+  width=${size%x*}
+  height=${size#*x}
+  number=$(free_display)
+  Xvfb ":$number" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
+  rm -f "$work/frames"
+  env -u WAYLAND_DISPLAY DISPLAY=":$number" "$bin/vennark" --seed "$seed" \
+    --frames-report "$work/frames" >"$work/out" 2>&1 &
+  saver_pid=$!
+  # Warm-up from the first frame shown.
+  for _ in $(seq 100); do
+    [ "$(cat "$work/frames" 2>/dev/null || echo 0)" -gt 0 ] 2>/dev/null && break
+    sleep 0.1
+  done
+  sleep "$warmup"
+  if ! kill -0 "$saver_pid" 2>/dev/null; then
+    say "$size: the program did not run: $(cat "$work/out")"
+    failed=1
+    stop
+    continue
+  fi
+  before=$(sample "$saver_pid" "$xvfb_pid")
+  sleep "$measured"
+  after=$(sample "$saver_pid" "$xvfb_pid")
+  echo "$width $height $before $after" >>"$results"
+  stop
+done
+
+python3 - "$results" "$headless" "$ticks" "$seed" "$measured" "$warmup" <<'PY'
+import json
+import sys
+
+results, headless_json, ticks = sys.argv[1], sys.argv[2], float(sys.argv[3])
+seed, measured, warmup = int(sys.argv[4]), sys.argv[5], sys.argv[6]
+
+# SaverFrame's arguments, by position (WIDTH/HEIGHT/...) or by name (width:W/...).
+# Per size the run on this processor's own blend (not one with AVX2 turned off)
+# after the longest warm-up counts: the steady state.
+headless = {}
+for b in json.load(open(headless_json))["benchmarks"]:
+    parts = b["name"].split("/")
+    if parts[0] != "SaverFrame" or b.get("run_type", "iteration") != "iteration":
+        continue
+    named = dict(p.split(":", 1) for p in parts[1:] if ":" in p)
+    positional = [p for p in parts[1:] if ":" not in p]
+    size = (int(named.get("width", positional[0] if positional else 0)),
+            int(named.get("height", positional[1] if len(positional) > 1 else 0)))
+    rank = (named.get("avx2") != "0", int(named.get("warm_up", 0)))
+    if size not in headless or rank > headless[size][0]:
+        headless[size] = (rank, b["frame_ms"], b["B_ms"])
+
+print()
+print("The Linux program on Xvfb (default delay, seed %d): CPU per frame shown over %s s"
+      " after a %s s warm-up" % (seed, measured, warmup))
+header = ("size", "frames", "frames/s", "program", "X server", "both", "headless", "B",
+          "both/B", "headless/B")
+rows = []
+for line in open(results):
+    v = line.split()
+    width, height = int(v[0]), int(v[1])
+    t0, f0, p0, x0 = float(v[2]), int(v[3]), int(v[4]), int(v[5])
+    t1, f1, p1, x1 = float(v[6]), int(v[7]), int(v[8]), int(v[9])
+    frames = f1 - f0
+    if frames <= 0:
+        rows.append(("%dx%d" % (width, height), "0") + ("-",) * 8)
+        continue
+    program = (p1 - p0) / ticks * 1000.0 / frames
+    server = (x1 - x0) / ticks * 1000.0 / frames
+    both = program + server
+    _, frame_ms, b_ms = headless.get((width, height), (None, float("nan"), float("nan")))
+    rows.append(("%dx%d" % (width, height), str(frames), "%.1f" % (frames / (t1 - t0)),
+                 "%.3f ms" % program, "%.3f ms" % server, "%.3f ms" % both,
+                 "%.3f ms" % frame_ms, "%.3f ms" % b_ms, "%.2f" % (both / b_ms),
+                 "%.2f" % (frame_ms / b_ms)))
+widths = [max(len(r[k]) for r in rows + [header]) for k in range(len(header))]
+for r in [header] + rows:
+    print("  ".join(c.rjust(w) for c, w in zip(r, widths)))
+print("program, X server: CPU time (user + system, all threads) per frame; headless: one frame")
+print("of vennark-bench's SaverFrame (its longest warm-up, this processor's blend); B = 1.5 x")
+print("memcpy of a frame's bytes, measured by it.")
+print("The default delay of 5 ms after every frame allows at most about 200 frames/s.")
+PY
+status=$?
+[ "$failed" -eq 0 ] && [ "$status" -eq 0 ]

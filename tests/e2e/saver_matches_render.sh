@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The Linux saver's screen, read back from its window on a virtual X display,
+# is byte for byte the picture vennark-render makes for the same display size,
+# seed and number of frames. On a difference it says how many pixels differ and
+# by how much at most, and keeps both pictures under build/saver_matches_render.
+# The comparison is first checked on two equal and two different pictures.
+# VENNARK_DISPLAY (or DISPLAY) names the display, whose size is used;
+# VENNARK_LINUX_BIN the folder of the programs (default build/linux/bin).
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
+bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
+tools="python3 $root/tests/e2e/x11_tools.py"
+compare="python3 $root/tests/e2e/compare_pictures.py"
+kept=$root/build/saver_matches_render
+seed=20
+work=$(mktemp -d)
+pid=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; xdotool keyup Escape 2>/dev/null; rm -rf "$work"' EXIT
+
+say() { echo "saver_matches_render: $*" >&2; }
+[ -n "$DISPLAY" ] || { say "cannot run: no X display"; exit 77; }
+for tool in xdpyinfo xdotool xwd convert python3; do
+  command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed"; exit 77; }
+done
+for program in vennark vennark-render; do
+  [ -x "$bin/$program" ] || { say "no program at $bin/$program"; exit 1; }
+done
+
+rm -rf "$kept"  # pictures of an earlier run would mislead
+read -r width height < <(xdpyinfo | awk '/dimensions:/ { split($2, s, "x"); print s[1], s[2] }')
+# Past the end of the first ring sequence, so that a second one has begun.
+ring_count=$("$bin/vennark-render" --size "${width}x$height" --settings | sed -n 's/^ring_count=//p')
+frames=$((ring_count + 100))
+
+"$bin/vennark-render" --size "${width}x$height" --seed "$seed" --frames "$frames" \
+  --screen "$work/render.ppm" -- -delay=0 || { say "vennark-render failed"; exit 1; }
+read -r colours _ < <($tools colours "$work/render.ppm")
+[ "$colours" -ge 2 ] || { say "vennark-render's picture has $colours colours, not rings"; exit 1; }
+
+# The comparison itself: equal pictures pass, one byte off by 3 fails and says so.
+cp "$work/render.ppm" "$work/same.ppm"
+$compare "$work/render.ppm" "$work/same.ppm" >/dev/null ||
+  { say "the comparison finds a difference between equal pictures"; exit 1; }
+python3 - "$work/render.ppm" "$work/changed.ppm" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+data[-1] = (data[-1] + 3) % 256
+open(sys.argv[2], "wb").write(data)
+PY
+if verdict=$($compare "$work/render.ppm" "$work/changed.ppm") ||
+  [[ $verdict != "1 of $((width * height)) pixels differ, the largest difference 3 "* ]]; then
+  say "the comparison missed one changed pixel: $verdict"
+  exit 1
+fi
+
+# The saver, stopped after the same frames; its counter file says when.
+"$bin/vennark" --seed "$seed" --frames "$frames" --frames-report "$work/frames" -delay=0 \
+  >"$work/out" 2>&1 &
+pid=$!
+shown=""
+for _ in $(seq 1200); do
+  shown=$(cat "$work/frames" 2>/dev/null)
+  [ "$shown" = "$frames" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ "$shown" = "$frames" ] || { say "the saver showed ${shown:-no} frames of $frames: $(cat "$work/out")"; exit 1; }
+window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+[ -n "$window" ] || { say "the saver has no visible window"; exit 1; }
+# The last frame may still be on its way through the X server.
+sleep 0.5
+xwd -id "$window" -silent | convert xwd:- "$work/saver.ppm" || { say "cannot read the window"; exit 1; }
+
+# Escape still ends the held picture, with exit code 0.
+xdotool keydown Escape
+for _ in $(seq 40); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.05
+done
+xdotool keyup Escape
+status=0
+if kill -0 "$pid" 2>/dev/null; then
+  say "still running 2 s after Escape was held"
+  status=1
+else
+  wait "$pid" || { say "exit code $? after Escape"; status=1; }
+  pid=""
+fi
+
+if ! verdict=$($compare "$work/saver.ppm" "$work/render.ppm"); then
+  mkdir -p "$kept"
+  cp "$work/saver.ppm" "$work/render.ppm" "$kept/"
+  say "${width}x$height, seed $seed, $frames frames: $verdict"
+  say "both pictures are in $kept (saver.ppm, read from the window; render.ppm)"
+  exit 1
+fi
+[ "$status" -eq 0 ] && echo "saver_matches_render: ${width}x$height, seed $seed, $frames frames: $verdict"
+exit "$status"
