@@ -116,8 +116,8 @@ results, headless_json, ticks = sys.argv[1], sys.argv[2], float(sys.argv[3])
 seed, measured, warmup = int(sys.argv[4]), sys.argv[5], sys.argv[6]
 
 # SaverFrame's arguments, by position (WIDTH/HEIGHT/...) or by name (width:W/...).
-# Per size the run on this processor's own blend (not one with AVX2 turned off)
-# after the longest warm-up counts: the steady state.
+# Per size the run on this processor's own blend (not one limited to a narrower
+# path, path:1 or path:0) after the longest warm-up counts: the steady state.
 headless = {}
 for b in json.load(open(headless_json))["benchmarks"]:
     parts = b["name"].split("/")
@@ -127,7 +127,8 @@ for b in json.load(open(headless_json))["benchmarks"]:
     positional = [p for p in parts[1:] if ":" not in p]
     size = (int(named.get("width", positional[0] if positional else 0)),
             int(named.get("height", positional[1] if len(positional) > 1 else 0)))
-    rank = (named.get("avx2") != "0", int(named.get("warm_up", 0)))
+    own = named.get("avx2") != "0" and named.get("path", "2") == "2"
+    rank = (own, int(named.get("warm_up", 0)))
     if size not in headless or rank > headless[size][0]:
         headless[size] = (rank, b["frame_ms"], b["B_ms"])
 
