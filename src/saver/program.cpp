@@ -15,6 +15,10 @@
 #include "window/window.h"
 
 int RunProgram(std::vector<std::string> parameters) {
+  return RunProgram(std::move(parameters), RunSaver);
+}
+
+int RunProgram(std::vector<std::string> parameters, void (*runSaver)()) {
   // Whether the heap and the libraries came up is not looked at: a failure
   // shows later as a window or screen that does not open.
   CreateRuntimeHeap();
@@ -23,7 +27,7 @@ int RunProgram(std::vector<std::string> parameters) {
   SetProgramParameters(std::move(parameters));
   ReadSettingsFromParameters();
 
-  RunSaver();
+  runSaver();
 
   // The keyboard and the screen go before the windows they depend on; the
   // heap goes last, taking whatever is still allocated with it. The screen's

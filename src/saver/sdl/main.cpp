@@ -1,31 +1,44 @@
-// Linux entry: answers --help and --version, makes sure there is a display,
-// installs the SDL bindings and hands the arguments after the program's name
-// to the program.
+// Linux entry: answers --help and --version, reads the window it may be given,
+// makes sure there is a display, installs the SDL bindings and hands the
+// arguments after the program's name to the program.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "keyboard/sdl/sdl_keyboard.h"
 #include "saver/clocks.h"
+#include "saver/hosted_saver.h"
 #include "saver/program.h"
 #include "saver/sdl/display.h"
+#include "saver/sdl/xscreensaver_options.h"
 #include "screen/device.h"
 #include "window/sdl/sdl_host.h"
 
 namespace {
 constexpr const char* kUsage =
-    "Usage: vennark [-delay=MS]\n"
+    "Usage: vennark [-delay=MS | -delay MS] [-root | -window-id ID]\n"
     "A full-screen screen saver: a ring grows from a random centre while a ring\n"
     "in another colour shrinks towards it, and new rings fade in over the old.\n"
     "\n"
-    "  -delay=MS   pause after every frame in milliseconds, 0 to 127 (default 5);\n"
-    "              'delay=' is found anywhere in the arguments, in any letter case\n"
-    "  --help      print this text and exit\n"
-    "  --version   print the version and exit\n"
+    "  -delay=MS      pause after every frame in milliseconds, 0 to 127 (default 5);\n"
+    "                 'delay=' is found anywhere in the arguments, in any letter case\n"
+    "  -delay MS      the same, as XScreenSaver's settings write it\n"
+    "  -root          draw in the root window (a virtual root where there is one),\n"
+    "                 or in the window XSCREENSAVER_WINDOW names\n"
+    "  -window-id ID  draw in that X11 window (decimal, or hexadecimal after 0x)\n"
+    "  --help         print this text and exit\n"
+    "  --version      print the version and exit\n"
     "\n"
-    "Keys: Escape ends the saver; keypad minus slows it down, keypad plus speeds\n"
-    "it up. Exit codes: 0 after Escape, 1 when there is no display.\n";
+    "Without -root or -window-id the saver draws in XSCREENSAVER_WINDOW when that\n"
+    "is set (XScreenSaver sets it), else in a full-screen window of its own.\n"
+    "In a given window it takes that window's size, leaves the keyboard and the\n"
+    "pointer alone and ends on SIGTERM.\n"
+    "\n"
+    "Keys (own window): Escape ends the saver; keypad minus slows it down, keypad\n"
+    "plus speeds it up. Exit codes: 0 after Escape or SIGTERM, 1 when there is no\n"
+    "display or no such window.\n";
 
 // Only a whole argument counts, so that the saver's own parameters stay as they are.
 bool HasArgument(int argc, char** argv, const char* wanted) {
@@ -46,7 +59,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::string problem;
-  if (!OpenDisplay(&problem)) {
+  SaverCommandLine line;
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  bool given =
+      ReadSaverCommandLine(arguments, std::getenv("XSCREENSAVER_WINDOW"), &line, &problem) &&
+      line.source != WindowSource::Own;
+  if (!problem.empty() || !OpenDisplay(&problem, given) || !UseChosenWindow(line, &problem)) {
     std::fprintf(stderr, "vennark: %s\n", problem.c_str());
     return 1;
   }
@@ -54,6 +72,7 @@ int main(int argc, char** argv) {
   InstallGraphicsDevice(SdlGraphicsDevice());
   InstallKeyboardSource(SdlKeyboard());
   InstallSaverClock(PosixClock());
-  std::vector<std::string> parameters(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return RunProgram(std::move(parameters));
+  if (!given) return RunProgram(std::move(line.parameters));
+  StopSaverOnTerminate();
+  return RunProgram(std::move(line.parameters), RunSaverFollowingDisplay);
 }
