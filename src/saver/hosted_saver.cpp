@@ -26,6 +26,10 @@ bool SaverStopRequested() {
   return stopRequested != 0;
 }
 
+void ClearSaverStopRequest() {
+  stopRequested = 0;
+}
+
 void RunSaverFollowingDisplay() {
   SaverSession session;
   SetUpSaver(&session);

@@ -9,6 +9,8 @@ void RunSaverFollowingDisplay();
 // Asks the loop above to end after the frame under way. Safe in a signal handler.
 void RequestSaverStop();
 bool SaverStopRequested();
+// Forgets a request, for drivers that run the loop more than once.
+void ClearSaverStopRequest();
 
 // Turns the system's termination request (SIGTERM) into RequestSaverStop, so
 // that the program ends cleanly with exit code 0. POSIX only.

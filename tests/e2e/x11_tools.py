@@ -8,10 +8,14 @@
   x11_tools.py colours PICTURE.ppm prints how many distinct non-black colours
                                    a binary PPM picture holds, and how many
                                    pixels are not black
+  x11_tools.py window W H          makes an ordinary top-level window of that
+                                   size, shows it, prints its id and keeps it
+                                   until the helper is ended
 """
 import ctypes
 import ctypes.util
 import sys
+import time
 
 
 def close_window(window_id):
@@ -106,6 +110,31 @@ def count_colours(path):
     print(len(colours), lit)
 
 
+def hold_window(width, height):
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        sys.exit("x11_tools: cannot open the display")
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                        ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                        ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+    x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    # Grey, so that a window nobody draws in is not mistaken for black.
+    window = x11.XCreateSimpleWindow(display, x11.XDefaultRootWindow(display), 0, 0,
+                                     width, height, 0, 0, 0x808080)
+    x11.XMapWindow(display, window)
+    x11.XSync(display, 0)
+    print(hex(window), flush=True)
+    while True:
+        time.sleep(3600)
+
+
 if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "close":
         close_window(int(sys.argv[2], 0))
@@ -113,5 +142,7 @@ if __name__ == "__main__":
         cursor_state()
     elif len(sys.argv) == 3 and sys.argv[1] == "colours":
         count_colours(sys.argv[2])
+    elif len(sys.argv) == 4 and sys.argv[1] == "window":
+        hold_window(int(sys.argv[2]), int(sys.argv[3]))
     else:
         sys.exit(__doc__)
