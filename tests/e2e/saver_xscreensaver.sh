@@ -113,6 +113,8 @@ if make_window 320 240; then
   window=$made
   # Every way of naming that window: -window-id (hexadecimal and decimal) and the variable.
   while IFS='|' read -r how variables args; do
+    # Grey again, so that only this run's rings count.
+    $tools clear "$window"
     eval "exec env $variables \"\$saver\" $args" >"$work/out" 2>&1 &
     pid=$!
     if wait_for 30 rings_in "$window"; then
@@ -140,6 +142,7 @@ XSCREENSAVER_WINDOW|XSCREENSAVER_WINDOW=$window|
 CASES
 
   # The window going away under it ends it with 0, as when XScreenSaver ends.
+  $tools clear "$window"
   "$saver" -window-id "$window" >"$work/out" 2>&1 &
   pid=$!
   if wait_for 30 rings_in "$window"; then

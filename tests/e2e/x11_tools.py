@@ -11,6 +11,7 @@
   x11_tools.py window W H          makes an ordinary top-level window of that
                                    size, shows it, prints its id and keeps it
                                    until the helper is ended
+  x11_tools.py clear WINDOW_ID     paints a window with its background again
 """
 import ctypes
 import ctypes.util
@@ -135,6 +136,19 @@ def hold_window(width, height):
         time.sleep(3600)
 
 
+def clear_window(window_id):
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        sys.exit("x11_tools: cannot open the display")
+    x11.XClearWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XClearWindow(display, window_id)
+    x11.XSync(display, 0)
+
+
 if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "close":
         close_window(int(sys.argv[2], 0))
@@ -142,6 +156,8 @@ if __name__ == "__main__":
         cursor_state()
     elif len(sys.argv) == 3 and sys.argv[1] == "colours":
         count_colours(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "clear":
+        clear_window(int(sys.argv[2], 0))
     elif len(sys.argv) == 4 and sys.argv[1] == "window":
         hold_window(int(sys.argv[2]), int(sys.argv[3]))
     else:
