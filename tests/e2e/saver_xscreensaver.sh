@@ -44,15 +44,17 @@ alive() {
 }
 
 # rings_in WINDOW [CROP]: whether that window (or the part CROP, WxH+X+Y, of
-# it) shows rings on black: two colours or more, and not lit all over (the
-# test's own windows are grey until something draws in them).
+# it) shows rings: two colours or more besides black, none of them covering
+# most of it (the test's own windows are plain grey until something draws in
+# them). Rings only add up, so in a small window they may light almost every
+# pixel within seconds: how much is lit says nothing.
 rings_in() {
-  local colours lit
+  local colours lit commonest total
   xwd -id "$1" -silent 2>/dev/null | convert xwd:- ${2:+-crop "$2" +repage} "$work/shot.ppm" 2>/dev/null ||
     return 1
   read -r colours lit < <($tools colours "$work/shot.ppm")
-  local total=$(($(identify -format '%w*%h' "$work/shot.ppm")))
-  [ "$colours" -ge 2 ] && [ "$lit" -gt 0 ] && [ "$lit" -lt $((total * 9 / 10)) ]
+  read -r commonest total < <($tools commonest "$work/shot.ppm")
+  [ "$colours" -ge 2 ] && [ "$lit" -gt 0 ] && [ "$commonest" -lt $((total * 9 / 10)) ]
 }
 
 # wait_for SECONDS COMMAND...: polls the command every half second.

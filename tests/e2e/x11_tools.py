@@ -8,11 +8,15 @@
   x11_tools.py colours PICTURE.ppm prints how many distinct non-black colours
                                    a binary PPM picture holds, and how many
                                    pixels are not black
+  x11_tools.py commonest PICTURE.ppm prints how many pixels the commonest
+                                   non-black colour takes, and how many pixels
+                                   the picture has
   x11_tools.py window W H          makes an ordinary top-level window of that
                                    size, shows it, prints its id and keeps it
                                    until the helper is ended
   x11_tools.py clear WINDOW_ID     paints a window with its background again
 """
+import collections
 import ctypes
 import ctypes.util
 import sys
@@ -81,7 +85,7 @@ def cursor_state():
     print("visible" if opaque else "hidden")
 
 
-def count_colours(path):
+def read_ppm(path):
     with open(path, "rb") as f:
         data = f.read()
     fields = []
@@ -100,7 +104,11 @@ def count_colours(path):
     pos += 1
     if fields[0] != b"P6" or fields[3] != b"255":
         sys.exit("x11_tools: not a binary PPM with maxval 255")
-    pixels = data[pos:]
+    return data[pos:]
+
+
+def count_colours(path):
+    pixels = read_ppm(path)
     colours = set()
     lit = 0
     for i in range(0, len(pixels) - 2, 3):
@@ -109,6 +117,13 @@ def count_colours(path):
             lit += 1
             colours.add(rgb)
     print(len(colours), lit)
+
+
+def commonest_colour(path):
+    pixels = read_ppm(path)
+    counts = collections.Counter(pixels[i:i + 3] for i in range(0, len(pixels) - 2, 3))
+    counts.pop(b"\0\0\0", None)
+    print(max(counts.values(), default=0), len(pixels) // 3)
 
 
 def hold_window(width, height):
@@ -156,6 +171,8 @@ if __name__ == "__main__":
         cursor_state()
     elif len(sys.argv) == 3 and sys.argv[1] == "colours":
         count_colours(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "commonest":
+        commonest_colour(sys.argv[2])
     elif len(sys.argv) == 3 and sys.argv[1] == "clear":
         clear_window(int(sys.argv[2], 0))
     elif len(sys.argv) == 4 and sys.argv[1] == "window":
