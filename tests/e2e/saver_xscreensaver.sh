@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Linux saver as an XScreenSaver module, on a virtual X display.
 # In a window it is given: rings appear in an ordinary window named by
-# -window-id or XSCREENSAVER_WINDOW and on the root window with -root, with no
+# -window-id or XSCREENSAVER_WINDOW, and with -root on the root window or in
+# the window that announces itself as the virtual root, with no
 # window of its own and the pointer left alone; it follows a resize of that
 # window; SIGTERM, or the window going away, ends it promptly with exit code 0;
 # a bad window id is one line and exit code 1.
@@ -67,13 +68,15 @@ wait_for() {
   done
 }
 
-# make_window W H: an ordinary window of that size; sets made (its id).
+# make_window W H [vroot]: an ordinary window of that size, announced as the
+# virtual root with vroot; sets made (its id).
 make_window() {
-  $tools window "$1" "$2" >"$work/window" &
+  local file=$work/window-${#pids[@]}
+  $tools window "$1" "$2" ${3:-} >"$file" &
   pids+=($!)
   made=""
   for _ in $(seq 100); do
-    made=$(cat "$work/window")
+    made=$(cat "$file")
     [ -n "$made" ] && return 0
     sleep 0.1
   done
@@ -173,6 +176,16 @@ pid=$!
 root_window=$(xwininfo -root | awk '/Window id:/ { print $4 }')
 wait_for 30 rings_in "$root_window" || { fail "-root: no rings on the root window within 30 s"; report -root; }
 ends_on_term "-root"
+
+# -root where a window announces itself as the virtual root: that window.
+if make_window 300 200 vroot; then
+  "$saver" -root >"$work/out" 2>&1 &
+  pid=$!
+  wait_for 30 rings_in "$made" ||
+    { fail "-root: no rings in the virtual root within 30 s"; report "-root with a virtual root"; }
+  ends_on_term "-root with a virtual root"
+  kill "${pids[-1]}"
+fi
 
 # A bad window id: one line on the error output and exit code 1, quickly.
 while IFS='|' read -r how variables args; do

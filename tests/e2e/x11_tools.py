@@ -11,9 +11,11 @@
   x11_tools.py commonest PICTURE.ppm prints how many pixels the commonest
                                    non-black colour takes, and how many pixels
                                    the picture has
-  x11_tools.py window W H          makes an ordinary top-level window of that
+  x11_tools.py window W H [vroot]  makes an ordinary top-level window of that
                                    size, shows it, prints its id and keeps it
-                                   until the helper is ended
+                                   until the helper is ended; with vroot it
+                                   announces itself as the virtual root
+                                   (__SWM_VROOT), as some window managers do
   x11_tools.py clear WINDOW_ID     paints a window with its background again
 """
 import collections
@@ -126,7 +128,7 @@ def commonest_colour(path):
     print(max(counts.values(), default=0), len(pixels) // 3)
 
 
-def hold_window(width, height):
+def hold_window(width, height, virtual_root):
     x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -144,6 +146,16 @@ def hold_window(width, height):
     # Grey, so that a window nobody draws in is not mistaken for black.
     window = x11.XCreateSimpleWindow(display, x11.XDefaultRootWindow(display), 0, 0,
                                      width, height, 0, 0, 0x808080)
+    if virtual_root:
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                        ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                        ctypes.c_void_p, ctypes.c_int]
+        value = ctypes.c_ulong(window)
+        xa_window = 33
+        x11.XChangeProperty(display, window, x11.XInternAtom(display, b"__SWM_VROOT", 0),
+                            xa_window, 32, 0, ctypes.byref(value), 1)
     x11.XMapWindow(display, window)
     x11.XSync(display, 0)
     print(hex(window), flush=True)
@@ -175,7 +187,7 @@ if __name__ == "__main__":
         commonest_colour(sys.argv[2])
     elif len(sys.argv) == 3 and sys.argv[1] == "clear":
         clear_window(int(sys.argv[2], 0))
-    elif len(sys.argv) == 4 and sys.argv[1] == "window":
-        hold_window(int(sys.argv[2]), int(sys.argv[3]))
+    elif len(sys.argv) in (4, 5) and sys.argv[1] == "window":
+        hold_window(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4:] == ["vroot"])
     else:
         sys.exit(__doc__)
