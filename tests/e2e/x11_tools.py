@@ -13,7 +13,7 @@
                                    the picture has
   x11_tools.py window W H [vroot]  makes an ordinary top-level window of that
                                    size, shows it, prints its id and keeps it
-                                   until the helper is ended; with vroot it
+                                   until it is ended; with vroot it
                                    announces itself as the virtual root
                                    (__SWM_VROOT), as some window managers do
   x11_tools.py clear WINDOW_ID     paints a window with its background again
