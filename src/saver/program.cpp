@@ -15,10 +15,13 @@
 #include "window/window.h"
 
 int RunProgram(std::vector<std::string> parameters) {
-  return RunProgram(std::move(parameters), RunSaver);
+  return RunProgram(std::move(parameters), [] {
+    RunSaver();
+    return 0;
+  });
 }
 
-int RunProgram(std::vector<std::string> parameters, void (*runSaver)()) {
+int RunProgram(std::vector<std::string> parameters, int (*runSaver)()) {
   // Whether the heap and the libraries came up is not looked at: a failure
   // shows later as a window or screen that does not open.
   CreateRuntimeHeap();
@@ -27,7 +30,7 @@ int RunProgram(std::vector<std::string> parameters, void (*runSaver)()) {
   SetProgramParameters(std::move(parameters));
   ReadSettingsFromParameters();
 
-  runSaver();
+  int status = runSaver();
 
   // The keyboard and the screen go before the windows they depend on; the
   // heap goes last, taking whatever is still allocated with it. The screen's
@@ -39,5 +42,5 @@ int RunProgram(std::vector<std::string> parameters, void (*runSaver)()) {
   EndSystemLibraries();
   ClearProgramParameters();
   DestroyRuntimeHeap();
-  return 0;
+  return status;
 }

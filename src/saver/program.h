@@ -7,5 +7,5 @@
 // Runs the whole program with these parameters (those after the program's name)
 // and returns the exit code, always 0. The platform bindings are installed first.
 int RunProgram(std::vector<std::string> parameters);
-// The same with another saver loop in place of RunSaver.
-int RunProgram(std::vector<std::string> parameters, void (*runSaver)());
+// The same with another saver loop in place of RunSaver; its result is the exit code.
+int RunProgram(std::vector<std::string> parameters, int (*runSaver)());

@@ -52,9 +52,12 @@ void SetUpSaver(SaverSession* s) {
   RingCount = ComputeRingCount(s->width, s->height);
   s->window = OpenHostWindow(kWindow, 0, 0, s->width, s->height, "", kPopupFlags);
   SetWindowTopmost(kWindow, 1);
-  OpenScreenInWindow(s->window, 0, 0, s->width, s->height, 0, 0, 0, 0);
+  // Failures are left to show as a screen that stays as it is; a driver that
+  // would rather stop reads pictureReady.
+  int32_t opened = OpenScreenInWindow(s->window, 0, 0, s->width, s->height, 0, 0, 0, 0);
   ClearScreen(0);
-  MakeSprite(kSprite, s->width, s->height, kSpriteWithoutTransparentColour);
+  SpriteRecord* sprite = MakeSprite(kSprite, s->width, s->height, kSpriteWithoutTransparentColour);
+  s->pictureReady = opened != 0 && sprite != nullptr;
 }
 
 bool RunSaverFrame(SaverSession* s) {
@@ -84,7 +87,9 @@ bool RunSaverFrame(SaverSession* s) {
   return true;
 }
 
-void TearDownSaver(SaverSession*) { CloseHostWindow(kWindow); }
+void TearDownSaver(SaverSession*) {
+  CloseHostWindow(kWindow);
+}
 
 void RunSaver() {
   SaverSession session;

@@ -13,10 +13,11 @@ void RunSaver();
 struct SaverSession {
   int32_t width, height;  // the primary display
   WindowHandle window;
-  int32_t x, y, x2;       // centres of the growing and the shrinking ring
-  RgbColour c1, c2;       // their colours
-  int32_t frame;          // frame index within the sequence; 0 before its first frame
+  int32_t x, y, x2;  // centres of the growing and the shrinking ring
+  RgbColour c1, c2;  // their colours
+  int32_t frame;     // frame index within the sequence; 0 before its first frame
   bool leave;
+  bool pictureReady;  // the screen opened and the sprite was made
 };
 void SetUpSaver(SaverSession* session);
 bool RunSaverFrame(SaverSession* session);  // false once Escape was held

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Linux saver as a user meets it, on a virtual X display: the window covers
 # the display with the pointer hidden, rings in several colours appear on black,
-# a close request leaves it running, a held Escape ends it with exit code 0,
+# a close request leaves it running, a held Escape or SIGTERM ends it with exit code 0,
 # every form of "delay=" is accepted, --help and --version answer, a bad option
 # of the Linux build is a usage fault (exit code 2), and without
 # a usable display the program says so in one line and exits 1. VENNARK_DISPLAY
@@ -11,6 +11,8 @@ set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
+# Run inside XScreenSaver the program would draw in its window instead.
+unset XSCREENSAVER_WINDOW
 saver=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark
 tools="python3 $root/tests/e2e/x11_tools.py"
 work=$(mktemp -d)
@@ -25,32 +27,55 @@ fail() { echo "saver_linux: $*" >&2; failures=$((failures + 1)); }
 read -r display_width display_height < <(xdpyinfo | awk '/dimensions:/ { split($2, s, "x"); print s[1], s[2] }')
 
 # start ARGS...: starts the saver and waits for its window; sets pid and window.
+# The wait is long: on a loaded two-core machine, with the display shared by
+# earlier steps, a start has taken several seconds. When no window comes, says
+# whether the program still runs, its exit code, its windows and its output.
 start() {
+  local deadline=$((SECONDS + 60)) started=$(date +%s%N) status what=${*:-(no arguments)}
+  # No key held by an earlier step may reach the new saver (Escape would end it).
+  xdotool keyup Escape KP_Add KP_Subtract 2>/dev/null
   "$saver" "$@" >"$work/out" 2>&1 &
   pid=$!
   window=""
-  for _ in $(seq 100); do
+  while [ "$SECONDS" -lt "$deadline" ]; do
     window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
-    [ -n "$window" ] && return 0
+    [ -n "$window" ] && break
     kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
+    sleep 0.2
   done
-  fail "no window appeared for: $*"
+  local took=$((($(date +%s%N) - started) / 1000000))
+  if [ -n "$window" ]; then
+    [ "$took" -gt 5000 ] && echo "saver_linux: the window took $took ms to appear for: $what"
+    return 0
+  fi
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "no window appeared within $took ms for: $what; the program still runs," \
+      "with windows (mapped or not): $(xdotool search --pid "$pid" 2>/dev/null | tr '\n' ' ')" \
+      "output: $(cat "$work/out")"
+    kill "$pid"
+    wait "$pid" 2>/dev/null
+  else
+    wait "$pid"
+    status=$?
+    fail "no window appeared for: $what; the program ended after $took ms with exit code $status," \
+      "output: $(cat "$work/out")"
+  fi
+  pid=""
   return 1
 }
 
-# escape_ends: holds Escape and expects the program to end with 0 within 2 s
+# escape_ends: holds Escape and expects the program to end with 0 within 5 s
 # (the saver leaves within a frame; the rest is slack for a loaded machine).
 escape_ends() {
   local started=$(date +%s%N) status
   xdotool keydown Escape
-  for _ in $(seq 40); do
+  for _ in $(seq 100); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done
   xdotool keyup Escape
   if kill -0 "$pid" 2>/dev/null; then
-    fail "still running 2 s after Escape was held ($*)"
+    fail "still running 5 s after Escape was held ($*)"
     kill "$pid"
     wait "$pid" 2>/dev/null
   else
@@ -90,6 +115,7 @@ while IFS= read -r args; do
 done <<'FORMS'
 -delay=20
 -delay= 20
+-delay 20
 "-delay= 20"
 DELAY=7
 delay = 7
@@ -105,13 +131,26 @@ delay = 7
 /p 1234
 FORMS
 
+# SIGTERM, as a session manager or the daemon sends it, ends the saver cleanly
+# with 0 within a frame, also in its own window.
+if start -delay=20; then
+  started=$(date +%s%N)
+  kill -TERM "$pid"
+  wait "$pid"
+  status=$?
+  took=$((($(date +%s%N) - started) / 1000000))
+  [ "$status" -eq 0 ] && [ "$took" -lt 5000 ] && [ ! -s "$work/out" ] ||
+    fail "SIGTERM: exit code $status after $took ms, output: $(cat "$work/out")"
+  pid=""
+fi
+
 # --help and --version answer and exit 0 without opening anything.
 for option in --help --version; do
   output=$(env -u DISPLAY -u WAYLAND_DISPLAY timeout 5 "$saver" -delay=20 "$option" 2>&1)
   status=$?
   [ "$status" -eq 0 ] || fail "$option: exit code $status"
   case $option in
-    --help) [[ $output == Usage:*delay=MS*Escape* ]] || fail "--help printed: $output" ;;
+    --help) [[ $output == Usage:*delay=MS*-window-id*Escape* ]] || fail "--help printed: $output" ;;
     --version) [[ $output =~ ^vennark\ [0-9]+\.[0-9]+$ ]] || fail "--version printed: $output" ;;
   esac
 done

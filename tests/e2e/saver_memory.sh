@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Linux saver on an 8192x8192 display with too little memory for its
-# screen: the SDL device's failed allocation is a failed device creation,
-# which the program survives, never an abort (status 134) or a crash. Starts
+# screen: the SDL device's failed allocation is a failed device creation, and
+# the program says in one line that it cannot make a screen of that size and
+# exits with 1, never an abort (status 134), a crash or a saver without a
+# screen that runs on. Starts
 # its own Xvfb of that size; without one prints SKIPPED and exits 77. Usage:
 # tests/e2e/saver_memory.sh (VENNARK_LINUX_BIN names the folder of the
 # programs, default build/linux/bin).
@@ -31,12 +33,14 @@ DISPLAY=:$(cat "$work/display")
 export DISPLAY
 
 # 200 MB of address space: less than the 256 MiB back buffer alone, so the
-# device's own copy fails before the renderer's driver is asked for anything.
-# The saver then runs on without a screen until the timeout ends it.
-(ulimit -v 200000 && exec timeout -s TERM 5 "$saver") 2>"$work/err"
+# device's own copy fails before anything is shown.
+start=$(date +%s%N)
+(ulimit -v 200000 && exec timeout -s KILL 20 "$saver") 2>"$work/err"
 status=$?
-if [ "$status" = 134 ] || [ "$status" = 139 ] || grep -q bad_alloc "$work/err"; then
-  echo "saver_memory: status $status without memory for its screen: $(head -n 3 "$work/err")" >&2
+elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+lines=$(wc -l <"$work/err")
+if [ "$status" != 1 ] || [ "$lines" != 1 ] || ! grep -q '^vennark: cannot make a screen of 8192 x 8192 pixels' "$work/err"; then
+  echo "saver_memory: status $status after $elapsed_ms ms without memory for its screen, wanted 1 and one line; it said: $(head -n 3 "$work/err")" >&2
   exit 1
 fi
-echo "saver_memory: all checks passed (status $status)"
+echo "saver_memory: all checks passed (exit 1 after $elapsed_ms ms: $(cat "$work/err"))"

@@ -8,10 +8,21 @@
   x11_tools.py colours PICTURE.ppm prints how many distinct non-black colours
                                    a binary PPM picture holds, and how many
                                    pixels are not black
+  x11_tools.py commonest PICTURE.ppm prints how many pixels the commonest
+                                   non-black colour takes, and how many pixels
+                                   the picture has
+  x11_tools.py window W H [vroot]  makes an ordinary top-level window of that
+                                   size, shows it, prints its id and keeps it
+                                   until it is ended; with vroot it
+                                   announces itself as the virtual root
+                                   (__SWM_VROOT), as some window managers do
+  x11_tools.py clear WINDOW_ID     paints a window with its background again
 """
+import collections
 import ctypes
 import ctypes.util
 import sys
+import time
 
 
 def close_window(window_id):
@@ -76,7 +87,7 @@ def cursor_state():
     print("visible" if opaque else "hidden")
 
 
-def count_colours(path):
+def read_ppm(path):
     with open(path, "rb") as f:
         data = f.read()
     fields = []
@@ -95,7 +106,11 @@ def count_colours(path):
     pos += 1
     if fields[0] != b"P6" or fields[3] != b"255":
         sys.exit("x11_tools: not a binary PPM with maxval 255")
-    pixels = data[pos:]
+    return data[pos:]
+
+
+def count_colours(path):
+    pixels = read_ppm(path)
     colours = set()
     lit = 0
     for i in range(0, len(pixels) - 2, 3):
@@ -106,6 +121,61 @@ def count_colours(path):
     print(len(colours), lit)
 
 
+def commonest_colour(path):
+    pixels = read_ppm(path)
+    counts = collections.Counter(pixels[i:i + 3] for i in range(0, len(pixels) - 2, 3))
+    counts.pop(b"\0\0\0", None)
+    print(max(counts.values(), default=0), len(pixels) // 3)
+
+
+def hold_window(width, height, virtual_root):
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        sys.exit("x11_tools: cannot open the display")
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                        ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                        ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+    x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    # Grey, so that a window nobody draws in is not mistaken for black.
+    window = x11.XCreateSimpleWindow(display, x11.XDefaultRootWindow(display), 0, 0,
+                                     width, height, 0, 0, 0x808080)
+    if virtual_root:
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                        ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                        ctypes.c_void_p, ctypes.c_int]
+        value = ctypes.c_ulong(window)
+        xa_window = 33
+        x11.XChangeProperty(display, window, x11.XInternAtom(display, b"__SWM_VROOT", 0),
+                            xa_window, 32, 0, ctypes.byref(value), 1)
+    x11.XMapWindow(display, window)
+    x11.XSync(display, 0)
+    print(hex(window), flush=True)
+    while True:
+        time.sleep(3600)
+
+
+def clear_window(window_id):
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        sys.exit("x11_tools: cannot open the display")
+    x11.XClearWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XClearWindow(display, window_id)
+    x11.XSync(display, 0)
+
+
 if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "close":
         close_window(int(sys.argv[2], 0))
@@ -113,5 +183,11 @@ if __name__ == "__main__":
         cursor_state()
     elif len(sys.argv) == 3 and sys.argv[1] == "colours":
         count_colours(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "commonest":
+        commonest_colour(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "clear":
+        clear_window(int(sys.argv[2], 0))
+    elif len(sys.argv) in (4, 5) and sys.argv[1] == "window":
+        hold_window(int(sys.argv[2]), int(sys.argv[3]), sys.argv[4:] == ["vroot"])
     else:
         sys.exit(__doc__)

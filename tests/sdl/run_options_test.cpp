@@ -47,7 +47,6 @@ TEST(RunOptions, AreTakenOutAndTheSaverParametersStay) {
     EXPECT_EQ(options.seed, c.seed);
     EXPECT_EQ(options.frameLimit, c.frameLimit);
     EXPECT_EQ(options.framesReport, c.framesReport);
-    EXPECT_EQ(HasRunOptions(options), c.seeded || c.frameLimit >= 0 || *c.framesReport != '\0');
   }
 }
 

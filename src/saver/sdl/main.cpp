@@ -1,38 +1,50 @@
-// Linux entry: answers --help and --version, makes sure there is a display,
-// installs the SDL bindings and hands the arguments after the program's name
-// to the program.
+// Linux entry: answers --help and --version, reads the window it may be given,
+// makes sure there is a display, installs the SDL bindings and hands the
+// arguments after the program's name to the program.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "keyboard/sdl/sdl_keyboard.h"
 #include "saver/clocks.h"
+#include "saver/hosted_saver.h"
 #include "saver/program.h"
 #include "saver/sdl/display.h"
 #include "saver/sdl/run_options.h"
 #include "saver/sdl/run_with_options.h"
+#include "saver/sdl/xscreensaver_options.h"
 #include "screen/device.h"
 #include "window/sdl/sdl_host.h"
 
 namespace {
 constexpr const char* kUsage =
-    "Usage: vennark [-delay=MS] [--seed N] [--frames N] [--frames-report FILE]\n"
+    "Usage: vennark [-delay=MS | -delay MS] [-root | -window-id ID]\n"
     "A full-screen screen saver: a ring grows from a random centre while a ring\n"
     "in another colour shrinks towards it, and new rings fade in over the old.\n"
     "\n"
-    "  -delay=MS   pause after every frame in milliseconds, 0 to 127 (default 5);\n"
-    "              'delay=' is found anywhere in the arguments, in any letter case\n"
-    "  --help      print this text and exit\n"
-    "  --version   print the version and exit\n"
+    "  -delay=MS      pause after every frame in milliseconds, 0 to 127 (default 5);\n"
+    "                 'delay=' is found anywhere in the arguments, in any letter case\n"
+    "  -delay MS      the same, as XScreenSaver's settings write it\n"
+    "  -root          draw in the root window (a virtual root where there is one),\n"
+    "                 or in the window XSCREENSAVER_WINDOW names\n"
+    "  -window-id ID  draw in that X11 window (decimal, or hexadecimal after 0x)\n"
+    "  --help         print this text and exit\n"
+    "  --version      print the version and exit\n"
+    "\n"
+    "Without -root or -window-id the saver draws in XSCREENSAVER_WINDOW when that\n"
+    "is set (XScreenSaver sets it), else in a full-screen window of its own.\n"
+    "In a given window it takes that window's size and follows it, and leaves the\n"
+    "keyboard and the pointer alone. SIGTERM ends it cleanly, in any window.\n"
     "\n"
     "For tests and benchmarks (the Linux program only):\n";
 
 constexpr const char* kUsageEnd =
     "\n"
-    "Keys: Escape ends the saver; keypad minus slows it down, keypad plus speeds\n"
-    "it up. Exit codes: 0 after Escape, 1 when there is no display, 2 for a bad\n"
-    "option.\n";
+    "Keys (own window): Escape ends the saver; keypad minus slows it down, keypad\n"
+    "plus speeds it up. Exit codes: 0 after Escape or SIGTERM, 1 when there is no\n"
+    "display, no such window or no screen can be made, 2 for a bad option.\n";
 
 // Only a whole argument counts, so that the saver's own parameters stay as they are.
 bool HasArgument(int argc, char** argv, const char* wanted) {
@@ -54,14 +66,21 @@ int main(int argc, char** argv) {
     std::puts("vennark " VENNARK_VERSION);
     return 0;
   }
+  // From the start, so that a SIGTERM that comes early still ends the program
+  // cleanly (SDL then leaves the signal alone).
+  StopSaverOnTerminate();
   std::string problem;
-  std::vector<std::string> parameters(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   RunOptions options;
-  if (!TakeRunOptions(&parameters, &options, &problem)) {
+  if (!TakeRunOptions(&arguments, &options, &problem)) {
     std::fprintf(stderr, "vennark: %s\n", problem.c_str());
     return 2;
   }
-  if (!OpenDisplay(&problem)) {
+  SaverCommandLine line;
+  bool given =
+      ReadSaverCommandLine(arguments, std::getenv("XSCREENSAVER_WINDOW"), &line, &problem) &&
+      line.source != WindowSource::Own;
+  if (!problem.empty() || !OpenDisplay(&problem, given) || !UseChosenWindow(line, &problem)) {
     std::fprintf(stderr, "vennark: %s\n", problem.c_str());
     return 1;
   }
@@ -69,8 +88,7 @@ int main(int argc, char** argv) {
   InstallGraphicsDevice(SdlGraphicsDevice());
   InstallKeyboardSource(SdlKeyboard());
   InstallSaverClock(PosixClock());
-  if (!HasRunOptions(options)) return RunProgram(std::move(parameters));
-  int status = RunProgramWithOptions(options, std::move(parameters), &problem);
+  int status = RunLinuxSaver(options, given, std::move(line.parameters), &problem);
   if (status != 0) std::fprintf(stderr, "vennark: %s\n", problem.c_str());
   return status;
 }

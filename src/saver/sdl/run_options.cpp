@@ -77,10 +77,6 @@ bool TakeRunOptions(std::vector<std::string>* arguments, RunOptions* options, st
   return true;
 }
 
-bool HasRunOptions(const RunOptions& o) {
-  return o.seeded || o.frameLimit >= 0 || !o.framesReport.empty();
-}
-
 const char* RunOptionsUsage() {
   return "  --seed N    seed of the random generator, 0 to 4294967295, as vennark-render's\n"
          "              (default: the saver seeds itself from its thread id and the time)\n"

@@ -19,8 +19,5 @@ struct RunOptions {
 // one-line message in *error.
 bool TakeRunOptions(std::vector<std::string>* arguments, RunOptions* options, std::string* error);
 
-// Whether any option asks for more than the plain saver.
-bool HasRunOptions(const RunOptions& options);
-
 // The lines of --help that describe these options.
 const char* RunOptionsUsage();

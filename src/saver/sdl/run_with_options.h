@@ -1,5 +1,4 @@
-// The Linux program run with its own options: seeded, stopped after a number
-// of frames, and counting the frames it shows into a file.
+// The Linux program's run: its own window or a given one, with its own options.
 #pragma once
 
 #include <string>
@@ -7,8 +6,10 @@
 
 #include "saver/sdl/run_options.h"
 
-// Runs the whole program as RunProgram does, with the saver's loop driven frame
-// by frame for the options. Returns the exit code: 0 after Escape, 2 with a
-// one-line reason in *error when the frame counter file cannot be written.
-int RunProgramWithOptions(const RunOptions& options, std::vector<std::string> parameters,
-                          std::string* error);
+// Runs the whole program as RunProgram does, through the Linux saver loop: it
+// follows the display's size when the window was given, ends after the frame
+// under way when a stop is requested, and applies the options. Returns the exit code: 0 after Escape or SIGTERM; 1
+// when no screen of the display's size can be made, 2 when the frame counter
+// file cannot be written, each with a one-line reason in *error.
+int RunLinuxSaver(const RunOptions& options, bool givenWindow, std::vector<std::string> parameters,
+                  std::string* error);

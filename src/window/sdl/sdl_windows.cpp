@@ -2,6 +2,9 @@
 // at the given place and size in pixels, shown, raised and given the keyboard;
 // child windows, classes, properties and procedures are kept in memory. SDL
 // has no owner windows, focus rectangles or frames: those are not provided.
+// In a given window (XScreenSaver's) the display is that window: the top-level
+// window covering it shows in it, other top-level windows stay in memory, and
+// the window, the keyboard and the pointer are left as their owner has them.
 #include <SDL.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include "window/sdl/sdl_host.h"
 #include "window/sdl/sdl_messages.h"
 #include "window/sdl/sdl_window.h"
+#include "window/sdl/x11_window.h"
 
 namespace {
 constexpr uint32_t WS_EX_TOPMOST_BIT = 0x8u;
@@ -37,6 +41,24 @@ int Points(int32_t pixels, float scale) {
 
 struct SdlWindows : RecordedWindows {
   bool videoPrepared = false;
+  SDL_Window* given = nullptr;            // the window handed over, wrapped once for the whole run
+  RecordedWindow* givenHolder = nullptr;  // the top-level window that shows in it
+
+  bool IsGiven(const RecordedWindow* w) const { return given && w->platform == given; }
+
+  // The window covering the display takes the given window; nothing is made.
+  WindowHandle HoldGiven(RecordedWindow* w, int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (givenHolder || x != 0 || y != 0 || width != PrimaryDisplayWidth() ||
+        height != PrimaryDisplayHeight()) {
+      return w;
+    }
+    w->platform = given;
+    givenHolder = w;
+    int left = 0, top = 0;
+    SDL_GetWindowPosition(given, &left, &top);
+    w->rect = WindowRect{left, top, left + width, top + height};
+    return w;
+  }
 
   // Starts SDL's video unless the program did, and then, once, lets the display
   // blank (SDL keeps it awake by default: wrong for a screen saver) and turns off
@@ -65,6 +87,7 @@ struct SdlWindows : RecordedWindows {
                                                           y, width, height, parent);
     RecordedWindow* w = Find(handle);
     if (!w || (style & WS_CHILD)) return handle;
+    if (given) return HoldGiven(w, x, y, width, height);
 
     float scale = PixelScale();
     uint32_t flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -92,6 +115,10 @@ struct SdlWindows : RecordedWindows {
   bool DestroyWindowOf(WindowHandle window) override {
     RecordedWindow* w = Find(window);
     SDL_Window* sdl = w ? SdlOf(w) : nullptr;
+    if (w && w == givenHolder) {
+      givenHolder = nullptr;
+      sdl = nullptr;  // not ours to destroy
+    }
     bool destroyed = RecordedWindows::DestroyWindowOf(window);
     if (sdl) SDL_DestroyWindow(sdl);
     return destroyed;
@@ -99,7 +126,7 @@ struct SdlWindows : RecordedWindows {
 
   bool ShowWindowOf(WindowHandle window, int32_t command) override {
     RecordedWindow* w = Find(window);
-    if (!w || !w->platform) return RecordedWindows::ShowWindowOf(window, command);
+    if (!w || !w->platform || IsGiven(w)) return RecordedWindows::ShowWindowOf(window, command);
     bool wasVisible = (w->style & WS_VISIBLE) != 0;
     if (command == SW_HIDE) {
       w->style &= ~WS_VISIBLE;
@@ -116,7 +143,7 @@ struct SdlWindows : RecordedWindows {
   int32_t SetWindowPosition(WindowHandle window, intptr_t insertAfter, int32_t x, int32_t y,
                             int32_t width, int32_t height, uint32_t flags) override {
     RecordedWindow* w = Find(window);
-    if (!w || !w->platform) {
+    if (!w || !w->platform || IsGiven(w)) {
       return RecordedWindows::SetWindowPosition(window, insertAfter, x, y, width, height, flags);
     }
     SDL_Window* sdl = SdlOf(w);
@@ -144,7 +171,7 @@ struct SdlWindows : RecordedWindows {
   WindowHandle SetActiveWindowOf(WindowHandle window) override {
     WindowHandle previous = GetActiveWindowOf();
     RecordedWindow* w = Find(window);
-    if (w && w->platform) {
+    if (w && w->platform && !IsGiven(w)) {
       // Without a window manager nobody else hands out the keyboard.
       SDL_RaiseWindow(SdlOf(w));
       SDL_SetWindowInputFocus(SdlOf(w));
@@ -174,16 +201,26 @@ struct SdlWindows : RecordedWindows {
 
   int32_t PrimaryDisplayWidth() override {
     SDL_DisplayMode mode;
+    if (given) return GivenSize().x;
     return StartVideo() && SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.w : 0;
   }
 
   int32_t PrimaryDisplayHeight() override {
     SDL_DisplayMode mode;
+    if (given) return GivenSize().y;
     return StartVideo() && SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.h : 0;
   }
 
+  // As SDL last heard it from the window's size changes.
+  SDL_Point GivenSize() {
+    SDL_Point size{0, 0};
+    SDL_GetWindowSizeInPixels(given, &size.x, &size.y);
+    return size;
+  }
+
+  // In a given window the pointer is its owner's business.
   void ShowMousePointer(bool show) override {
-    if (StartVideo()) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+    if (!given && StartVideo()) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
   }
 };
 
@@ -192,6 +229,20 @@ SdlWindows sdlWindows;
 
 HostWindowSystem* SdlHostWindows() {
   return &sdlWindows;
+}
+
+bool HostInGivenWindow(uint64_t window) {
+  if (sdlWindows.given || !sdlWindows.StartVideo()) return false;
+  if (!X11WindowExists(window)) {
+    SDL_SetError("no such window");
+    return false;
+  }
+  SDL_Window* sdl =
+      SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(window)));
+  if (!sdl) return false;
+  X11WatchWindow(sdl);
+  sdlWindows.given = sdl;
+  return true;
 }
 
 SDL_Window* SdlWindowOf(WindowHandle window) {

@@ -1,0 +1,136 @@
+// Reads XScreenSaver's conventions: -window-id ID wins, then -root (the window
+// in XSCREENSAVER_WINDOW, else the virtual root), then XSCREENSAVER_WINDOW
+// alone, which the daemon always sets for the programs it runs.
+#include "saver/sdl/xscreensaver_options.h"
+
+#include <SDL.h>
+#include <strings.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "window/sdl/sdl_host.h"
+#include "window/sdl/x11_window.h"
+
+namespace {
+constexpr uint64_t kLargestWindowId = 0xFFFFFFFFu;  // X ids have 29 bits; 32 are read
+
+bool Is(const std::string& argument, const char* name) {
+  // XScreenSaver writes one dash; two are what Linux users type.
+  const char* text = argument.c_str();
+  if (text[0] == '-' && text[1] == '-') ++text;
+  return strcasecmp(text, name) == 0;
+}
+
+// Decimal, or hexadecimal after 0x, with blanks around allowed, as XScreenSaver reads them.
+bool ParseWindowId(const std::string& text, uint64_t* id) {
+  size_t begin = text.find_first_not_of(" \t");
+  size_t end = text.find_last_not_of(" \t");
+  if (begin == std::string::npos) return false;
+  std::string digits = text.substr(begin, end - begin + 1);
+  int base = 10;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    base = 16;
+    digits = digits.substr(2);
+  }
+  if (digits.empty() || digits.size() > 10) return false;
+  uint64_t value = 0;
+  for (char c : digits) {
+    if (!(base == 16 ? std::isxdigit(static_cast<unsigned char>(c))
+                     : std::isdigit(static_cast<unsigned char>(c)))) {
+      return false;
+    }
+    int digit = std::isdigit(static_cast<unsigned char>(c))
+                    ? c - '0'
+                    : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+    value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
+  }
+  if (value == 0 || value > kLargestWindowId) return false;
+  *id = value;
+  return true;
+}
+
+std::string NotAnId(const char* where, const std::string& text) {
+  return std::string(where) + ": '" + text +
+         "' is not a window id (decimal, or hexadecimal after 0x)";
+}
+
+std::string Hex(uint64_t window) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(window));
+  return text;
+}
+
+// The window's owner destroyed it, as XScreenSaver does right after its
+// SIGTERM: there is nothing left to draw in, and a frame drawn into a window
+// that is gone can take seconds in some drivers, so the program ends at once.
+void EndWithTheWindow() {
+  std::_Exit(0);
+}
+
+const char* Origin(WindowSource source) {
+  switch (source) {
+    case WindowSource::WindowId:
+      return "-window-id";
+    case WindowSource::Environment:
+      return "XSCREENSAVER_WINDOW";
+    default:
+      return "-root";
+  }
+}
+}  // namespace
+
+bool ReadSaverCommandLine(const std::vector<std::string>& arguments, const char* environmentWindow,
+                          SaverCommandLine* line, std::string* problem) {
+  *line = SaverCommandLine{WindowSource::Own, 0, {}};
+  bool root = false, windowId = false;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (Is(argument, "-window-id")) {
+      if (i + 1 == arguments.size()) {
+        *problem = "-window-id needs a window id";
+        return false;
+      }
+      if (!ParseWindowId(arguments[++i], &line->window)) {
+        *problem = NotAnId("-window-id", arguments[i]);
+        return false;
+      }
+      windowId = true;
+    } else if (Is(argument, "-root")) {
+      root = true;
+    } else if (Is(argument, "-delay") && i + 1 < arguments.size() && !arguments[i + 1].empty() &&
+               arguments[i + 1][0] != '=') {
+      // The parameters are joined without blanks: "-delay=" and "N" make "-delay=N".
+      line->parameters.push_back(argument + "=");
+    } else {
+      line->parameters.push_back(argument);
+    }
+  }
+  bool environment = environmentWindow && *environmentWindow;
+  if (windowId) {
+    line->source = WindowSource::WindowId;
+  } else if (environment) {
+    if (!ParseWindowId(environmentWindow, &line->window)) {
+      *problem = NotAnId("XSCREENSAVER_WINDOW", environmentWindow);
+      return false;
+    }
+    line->source = WindowSource::Environment;
+  } else if (root) {
+    line->source = WindowSource::VirtualRoot;
+  }
+  return true;
+}
+
+bool UseChosenWindow(const SaverCommandLine& line, std::string* problem) {
+  if (line.source == WindowSource::Own) return true;
+  uint64_t window = line.source == WindowSource::VirtualRoot ? X11VirtualRoot() : line.window;
+  if (window != 0 && HostInGivenWindow(window)) {
+    X11OnWindowErrors(window, EndWithTheWindow);
+    return true;
+  }
+  const char* display = std::getenv("DISPLAY");
+  *problem = "cannot draw in window " + Hex(window) + " (" + Origin(line.source) +
+             ") on DISPLAY=" + (display ? display : "") + ": " + SDL_GetError();
+  return false;
+}

@@ -1,0 +1,32 @@
+// The switches and the variable by which XScreenSaver, or a user, hands the
+// Linux program a window to draw in, and its "-delay N".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class WindowSource {
+  Own,          // none given: the program's own full-screen window
+  WindowId,     // -window-id ID
+  Environment,  // XSCREENSAVER_WINDOW, alone or with -root
+  VirtualRoot,  // -root without XSCREENSAVER_WINDOW: the (virtual) root window
+};
+
+struct SaverCommandLine {
+  WindowSource source;
+  uint64_t window;  // for WindowId and Environment
+  // What the saver reads: the window switches taken out, and "-delay N" as
+  // XScreenSaver writes it turned into "-delay=N".
+  std::vector<std::string> parameters;
+};
+
+// Reads the arguments after the program's name and XSCREENSAVER_WINDOW's value
+// (null when unset). False, with a one-line problem, for a window id that is
+// not a number.
+bool ReadSaverCommandLine(const std::vector<std::string>& arguments, const char* environmentWindow,
+                          SaverCommandLine* line, std::string* problem);
+
+// Makes the chosen window the display, once the display is open. False, with a
+// one-line problem, when the window does not exist or cannot be drawn in.
+bool UseChosenWindow(const SaverCommandLine& line, std::string* problem);

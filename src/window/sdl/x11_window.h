@@ -1,0 +1,20 @@
+// What drawing into a window of another program needs of X11 beyond SDL.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+// Whether the display has a window of that id that can be drawn in (not an
+// input-only window). X errors are caught here, never fatal.
+bool X11WindowExists(uint64_t window);
+// The root window, or the virtual root a window manager announces in place of
+// it (a child of the root with the __SWM_VROOT property). 0 without a display.
+uint64_t X11VirtualRoot();
+// Asks for the window's size changes and exposures on SDL's own connection,
+// where they become SDL window events. SDL does not ask for a window it did not make.
+bool X11WatchWindow(SDL_Window* window);
+// From now on an X error about this window (its owner may destroy it at any
+// time, as XScreenSaver does when it ends the saver) calls `gone` instead of
+// ending the program; other errors go where they went before.
+void X11OnWindowErrors(uint64_t window, void (*gone)());

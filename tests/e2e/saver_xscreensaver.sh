@@ -1,0 +1,282 @@
+#!/usr/bin/env bash
+# The Linux saver as an XScreenSaver module, on a virtual X display.
+# In a window it is given: rings appear in an ordinary window named by
+# -window-id or XSCREENSAVER_WINDOW, and with -root on the root window or in
+# the window that announces itself as the virtual root, with no
+# window of its own and the pointer left alone; it follows a resize of that
+# window; SIGTERM, or the window going away, ends it promptly with exit code 0;
+# a bad window id is one line and exit code 1.
+# Inside the real XScreenSaver daemon, run as an unprivileged user with a
+# private ~/.xscreensaver that lists only this module: -activate and -select 1
+# show rings over the display, -deactivate leaves no process of ours behind.
+# Exits 77 after the first part when the daemon cannot run here (not installed,
+# or no unprivileged user to run it as). VENNARK_DISPLAY (or DISPLAY) names the
+# display; VENNARK_LINUX_BIN the folder of the programs (default build/linux/bin).
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
+saver=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark
+tools="python3 $root/tests/e2e/x11_tools.py"
+work=$(mktemp -d)
+chmod 755 "$work"
+failures=0
+pids=()  # everything this test started, ended on the way out
+
+finish() {
+  local p
+  [ -n "${daemon_pid:-}" ] && kill "$daemon_pid" 2>/dev/null && sleep 0.5
+  # What the daemon ran from the private folder, should it outlive the daemon.
+  for p in $(pgrep -f "$work/" 2>/dev/null); do kill "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap finish EXIT
+
+fail() { echo "saver_xscreensaver: $*" >&2; failures=$((failures + 1)); }
+[ -n "$DISPLAY" ] || { echo "saver_xscreensaver: no X display" >&2; exit 1; }
+[ -x "$saver" ] || { echo "saver_xscreensaver: no program at $saver" >&2; exit 1; }
+
+# alive PID: running, and not merely waiting to be reaped.
+alive() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null)
+  [ -n "$state" ] && [[ $state != Z* ]]
+}
+
+# rings_in WINDOW [CROP]: whether that window (or the part CROP, WxH+X+Y, of
+# it) shows rings: two colours or more besides black, none of them covering
+# most of it (the test's own windows are plain grey until something draws in
+# them). Rings only add up, so in a small window they may light almost every
+# pixel within seconds: how much is lit says nothing.
+rings_in() {
+  local colours lit commonest total
+  xwd -id "$1" -silent 2>/dev/null | convert xwd:- ${2:+-crop "$2" +repage} "$work/shot.ppm" 2>/dev/null ||
+    return 1
+  read -r colours lit < <($tools colours "$work/shot.ppm")
+  read -r commonest total < <($tools commonest "$work/shot.ppm")
+  [ "$colours" -ge 2 ] && [ "$lit" -gt 0 ] && [ "$commonest" -lt $((total * 9 / 10)) ]
+}
+
+# wait_for SECONDS COMMAND...: polls the command every half second.
+wait_for() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -ge "$deadline" ] && return 1
+    sleep 0.5
+  done
+}
+
+# make_window W H [vroot]: an ordinary window of that size, announced as the
+# virtual root with vroot; sets made (its id).
+make_window() {
+  local file=$work/window-${#pids[@]}
+  $tools window "$1" "$2" ${3:-} >"$file" &
+  pids+=($!)
+  made=""
+  for _ in $(seq 100); do
+    made=$(cat "$file")
+    [ -n "$made" ] && return 0
+    sleep 0.1
+  done
+  fail "the test's own window did not appear"
+  return 1
+}
+
+# report WHAT: the program's state, for a check that failed.
+report() {
+  if alive "$pid"; then
+    echo "saver_xscreensaver:   ($1: the program is still running; output: $(cat "$work/out"))" >&2
+  else
+    wait "$pid"
+    echo "saver_xscreensaver:   ($1: the program ended with $?; output: $(cat "$work/out"))" >&2
+  fi
+}
+
+# ends_on_term WHAT: SIGTERM ends the program within 2 s with 0 and nothing said.
+ends_on_term() {
+  local started=$(date +%s%N) status
+  kill -TERM "$pid"
+  for _ in $(seq 40); do
+    alive "$pid" || break
+    sleep 0.05
+  done
+  if alive "$pid"; then
+    fail "$1: still running 2 s after SIGTERM"
+    kill -KILL "$pid"
+  fi
+  wait "$pid"
+  status=$?
+  [ "$status" -eq 0 ] || fail "$1: exit code $status after SIGTERM"
+  [ -s "$work/out" ] && fail "$1: said: $(cat "$work/out")"
+  echo "saver_xscreensaver: $1 ended $((($(date +%s%N) - started) / 1000000)) ms after SIGTERM"
+}
+
+# ---- In a window it is given.
+if make_window 320 240; then
+  window=$made
+  # Every way of naming that window: -window-id (hexadecimal and decimal) and the variable.
+  while IFS='|' read -r how variables args; do
+    # Grey again, so that only this run's rings count.
+    $tools clear "$window"
+    eval "exec env $variables \"\$saver\" $args" >"$work/out" 2>&1 &
+    pid=$!
+    if wait_for 30 rings_in "$window"; then
+      own=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)
+      [ -z "$own" ] || fail "$how: the program showed a window of its own ($own)"
+      xdotool mousemove 100 100
+      [ "$($tools cursor)" = visible ] || fail "$how: the pointer was hidden"
+    else
+      fail "$how: no rings in the given window within 30 s"
+      report "$how"
+    fi
+    if [ "$how" = "-window-id" ]; then
+      # The window grows wider and lower: the new part shows rings on black, not
+      # the window's grey, and the picture takes the new size.
+      xdotool windowsize "$window" 480 180
+      wait_for 30 rings_in "$window" 160x180+320+0 ||
+        fail "$how: the saver did not follow the window to 480x180"
+      xdotool windowsize "$window" 320 240
+    fi
+    ends_on_term "$how"
+  done <<CASES
+-window-id||-window-id $window -delay 5
+-window-id in decimal||-delay=5 -window-id $((window))
+XSCREENSAVER_WINDOW|XSCREENSAVER_WINDOW=$window|
+CASES
+
+  # The window going away under it ends it with 0, as when XScreenSaver ends.
+  $tools clear "$window"
+  "$saver" -window-id "$window" >"$work/out" 2>&1 &
+  pid=$!
+  if wait_for 30 rings_in "$window"; then
+    kill "${pids[-1]}"
+    for _ in $(seq 40); do
+      alive "$pid" || break
+      sleep 0.05
+    done
+    if alive "$pid"; then
+      fail "still running 2 s after its window went away"
+      kill -KILL "$pid"
+    fi
+    wait "$pid"
+    status=$?
+    [ "$status" -eq 0 ] || fail "exit code $status after its window went away: $(cat "$work/out")"
+  else
+    fail "no rings in the given window within 30 s (before taking it away)"
+    report "window going away"
+    kill "$pid"
+  fi
+fi
+
+# -root on a display without a virtual root: the root window itself.
+"$saver" -root >"$work/out" 2>&1 &
+pid=$!
+root_window=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+wait_for 30 rings_in "$root_window" || { fail "-root: no rings on the root window within 30 s"; report -root; }
+ends_on_term "-root"
+
+# -root where a window announces itself as the virtual root: that window.
+if make_window 300 200 vroot; then
+  "$saver" -root >"$work/out" 2>&1 &
+  pid=$!
+  wait_for 30 rings_in "$made" ||
+    { fail "-root: no rings in the virtual root within 30 s"; report "-root with a virtual root"; }
+  ends_on_term "-root with a virtual root"
+  kill "${pids[-1]}"
+fi
+
+# A bad window id: one line on the error output and exit code 1, quickly.
+while IFS='|' read -r how variables args; do
+  started=$(date +%s%N)
+  eval "env $variables timeout 10 \"\$saver\" $args" >"$work/out" 2>"$work/err"
+  status=$?
+  took=$((($(date +%s%N) - started) / 1000000))
+  lines=$(wc -l <"$work/err")
+  [ "$status" -eq 1 ] && [ "$took" -lt 3000 ] && [ "$lines" -eq 1 ] && [ ! -s "$work/out" ] ||
+    fail "$how: exit code $status after $took ms, error output: $(cat "$work/err")"
+done <<'BAD'
+-window-id not a number||-window-id abc
+-window-id with no id||-window-id
+-window-id of no window||-window-id 0x1fffff0
+XSCREENSAVER_WINDOW not a number|XSCREENSAVER_WINDOW=zz|
+XSCREENSAVER_WINDOW of no window|XSCREENSAVER_WINDOW=0x1fffff0|-root
+BAD
+
+[ "$failures" -eq 0 ] || exit 1
+
+# ---- Inside the real XScreenSaver daemon.
+why_not=""
+if ! command -v xscreensaver >/dev/null || ! command -v xscreensaver-command >/dev/null; then
+  why_not="XScreenSaver is not installed (Debian package xscreensaver)"
+elif [ "$(id -u)" -eq 0 ]; then
+  # The daemon refuses to run as root: it runs as nobody.
+  if ! getent passwd nobody >/dev/null || ! command -v setpriv >/dev/null; then
+    why_not="running as root with no user nobody or no setpriv to run the daemon as another user"
+  else
+    as_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
+    user=nobody
+  fi
+else
+  as_user=()
+  user=$(id -un)
+fi
+if [ -z "$why_not" ]; then
+  home=$work/home
+  mkdir "$home"
+  # A copy that the daemon's user can run wherever the build lives.
+  cp "$saver" "$home/vennark"
+  cat >"$home/.xscreensaver" <<EOF
+mode: one
+selected: 0
+timeout: 1:00:00
+lock: False
+fade: False
+unfade: False
+splash: False
+dpmsEnabled: False
+programs: "Vennark" $home/vennark -root -delay 5 \n
+EOF
+  [ "$user" = nobody ] && chown -R nobody "$home"
+  env -i DISPLAY="$DISPLAY" HOME="$home" PATH=/usr/bin:/bin "${as_user[@]}" xdpyinfo >/dev/null 2>&1 ||
+    why_not="the display refuses connections from $user"
+fi
+if [ -n "$why_not" ]; then
+  echo "saver_xscreensaver: the part in the window given passed; SKIPPED the part inside the daemon: $why_not"
+  exit 77
+fi
+
+(cd "$home" && exec env -i DISPLAY="$DISPLAY" HOME="$home" PATH=/usr/bin:/bin "${as_user[@]}" \
+  xscreensaver -no-splash -verbose) >"$work/daemon.log" 2>&1 &
+daemon_pid=$!
+wait_for 30 xscreensaver-command -version >/dev/null 2>&1 ||
+  fail "the daemon did not answer within 30 s: $(tail -5 "$work/daemon.log")"
+display_window=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+
+ours() { pgrep -u "$user" -f "$home/vennark" | while read -r p; do alive "$p" && echo "$p"; done; }
+running() { [ -n "$(ours)" ]; }
+gone() { [ -z "$(ours)" ]; }
+
+for command in -activate "-select 1"; do
+  xscreensaver-command $command >/dev/null 2>&1 || fail "xscreensaver-command $command failed"
+  if ! wait_for 30 running; then
+    fail "$command: the daemon did not start the module within 30 s: $(tail -5 "$work/daemon.log")"
+    continue
+  fi
+  wait_for 30 rings_in "$display_window" || fail "$command: no rings on the display within 30 s"
+  if [ -n "${VENNARK_SCREENSHOT_XSCREENSAVER:-}" ]; then
+    convert "$work/shot.ppm" "$VENNARK_SCREENSHOT_XSCREENSAVER"
+  fi
+  started=$(date +%s%N)
+  xscreensaver-command -deactivate >/dev/null 2>&1 || fail "xscreensaver-command -deactivate failed"
+  if wait_for 10 gone; then
+    echo "saver_xscreensaver: $command: the module ended $((($(date +%s%N) - started) / 1000000)) ms after -deactivate"
+  else
+    fail "$command: the module still runs 10 s after -deactivate"
+  fi
+done
+grep -E "^vennark|X Error" "$work/daemon.log" >&2 && fail "the module reported errors in the daemon's log"
+
+[ "$failures" -eq 0 ] && echo "saver_xscreensaver: all checks passed"
+[ "$failures" -eq 0 ]
