@@ -408,6 +408,14 @@ const uint8_t* PictureOf(const MemoryPixels& pixels, int32_t* width, int32_t* he
 }
 }  // namespace
 
+bool AnyChunkMarked(const MemoryPixels& marks) {
+  const auto* words = reinterpret_cast<const uint64_t*>(marks.data());
+  for (size_t w = 0; w < marks.size() / sizeof(uint64_t); ++w) {
+    if (words[w] != 0) return true;
+  }
+  return false;
+}
+
 bool AllocateChunkMarks(MemoryPixels* marks, size_t bytes) {
   return marks->Allocate(ChunkMarkWords(bytes) * sizeof(uint64_t));
 }
@@ -448,9 +456,15 @@ const uint8_t* MemoryBackBuffer(int32_t* width, int32_t* height, int32_t* pitch)
 }
 
 const uint8_t* MemoryPresentedPicture(int32_t* width, int32_t* height, int32_t* pitch) {
-  if (!state.device || state.device->presentCount == 0) return nullptr;
-  KeepAllPresented(state.device);
-  return PictureOf(state.device->presented.pixels, width, height, pitch);
+  MemoryScreenDevice* d = state.device;
+  if (!d || d->presentCount == 0) return nullptr;
+  // Nothing written since a whole present: the back buffer is what was shown,
+  // and a reader of the last picture (vennark-render) needs no copy of it.
+  if (d->presented.shared && !AnyChunkMarked(d->changed)) {
+    return PictureOf(d->backBuffer.pixels, width, height, pitch);
+  }
+  KeepAllPresented(d);
+  return PictureOf(d->presented.pixels, width, height, pitch);
 }
 
 int32_t MemoryPresentCount() {

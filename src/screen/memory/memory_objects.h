@@ -118,6 +118,7 @@ inline uint64_t* MarkWords(MemoryPixels& marks) {
 
 // Makes a set of chunk marks for pixels of this many bytes, none marked.
 bool AllocateChunkMarks(MemoryPixels* marks, size_t bytes);
+bool AnyChunkMarked(const MemoryPixels& marks);
 
 // Draws the textured quad of a triangle strip of four vertices in the vertex
 // format XYZRHW | DIFFUSE | TEX1, laid out as an axis-aligned rectangle (top
