@@ -22,6 +22,13 @@ int RunProgram(std::vector<std::string> parameters) {
 }
 
 int RunProgram(std::vector<std::string> parameters, int (*runSaver)()) {
+  StartProgram(std::move(parameters));
+  int status = runSaver();
+  EndProgram();
+  return status;
+}
+
+void StartProgram(std::vector<std::string> parameters) {
   // Whether the heap and the libraries came up is not looked at: a failure
   // shows later as a window or screen that does not open.
   CreateRuntimeHeap();
@@ -29,9 +36,9 @@ int RunProgram(std::vector<std::string> parameters, int (*runSaver)()) {
   InitWindowLibrary();
   SetProgramParameters(std::move(parameters));
   ReadSettingsFromParameters();
+}
 
-  int status = runSaver();
-
+void EndProgram() {
   // The keyboard and the screen go before the windows they depend on; the
   // heap goes last, taking whatever is still allocated with it. The screen's
   // end step also drops its sprite table, which lives in that heap: nothing
@@ -42,5 +49,4 @@ int RunProgram(std::vector<std::string> parameters, int (*runSaver)()) {
   EndSystemLibraries();
   ClearProgramParameters();
   DestroyRuntimeHeap();
-  return status;
 }

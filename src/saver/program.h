@@ -9,3 +9,10 @@
 int RunProgram(std::vector<std::string> parameters);
 // The same with another saver loop in place of RunSaver; its result is the exit code.
 int RunProgram(std::vector<std::string> parameters, int (*runSaver)());
+
+// The program's start: the heap, the system and window libraries, then the
+// settings read from these parameters. The platform bindings are installed first.
+void StartProgram(std::vector<std::string> parameters);
+// The program's end, after the saver is torn down: everything StartProgram and
+// the saver brought up is released, the heap last.
+void EndProgram();
