@@ -10,18 +10,13 @@
 #include <cstring>
 #include <vector>
 
-#include "keyboard/keyboard.h"
 #include "keyboard/memory/scripted_keyboard.h"
-#include "runtime/heap.h"
-#include "saver/command_line.h"
 #include "saver/memory/virtual_clock.h"
+#include "saver/program.h"
 #include "saver/saver.h"
-#include "saver/system_services.h"
 #include "screen/memory/memory_blend.h"
 #include "screen/memory/memory_device.h"
-#include "screen/screen.h"
 #include "window/memory/memory_host.h"
-#include "window/window.h"
 
 namespace {
 constexpr uint32_t kSeed = 1;
@@ -44,23 +39,14 @@ void StartHeadlessSaver(SaverSession* session, int32_t width, int32_t height) {
   InstallKeyboardSource(ScriptedKeyboard());
   InstallSaverClock(VirtualClock());
   UseRealPauses(false);
-  CreateRuntimeHeap();
-  InitSystemLibraries();
-  InitWindowLibrary();
-  SetProgramParameters({});
-  ReadSettingsFromParameters();
+  StartProgram({});
   SetUpSaver(session);
   SeedRandom(kSeed);
 }
 
 void StopHeadlessSaver(SaverSession* session) {
   TearDownSaver(session);
-  CloseKeyboardInput();
-  EndScreenSystem();
-  EndWindowLibrary();
-  EndSystemLibraries();
-  ClearProgramParameters();
-  DestroyRuntimeHeap();
+  EndProgram();
 }
 
 // Mean time of one memcpy of a frame's bytes between two buffers already in memory.

@@ -4,14 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "fault_bindings.h"
-#include "keyboard/keyboard.h"
 #include "keyboard/memory/scripted_keyboard.h"
-#include "runtime/heap.h"
-#include "saver/command_line.h"
+#include "saver/program.h"
 #include "saver/saver.h"
-#include "saver/system_services.h"
-#include "screen/screen.h"
-#include "window/window.h"
 
 namespace {
 constexpr int32_t kFrames = 200;  // more than one ring sequence of 40 frames
@@ -26,22 +21,13 @@ TEST(FaultKeyboardTest, WithoutAKeyboardTheSaverRunsOnAndNeverSeesEscape) {
     ScriptKeyboardFault(fault);
 
     // The program's start and end steps around the saver, as RunProgram takes them.
-    CreateRuntimeHeap();
-    InitSystemLibraries();
-    InitWindowLibrary();
-    SetProgramParameters({});
-    ReadSettingsFromParameters();
+    StartProgram({});
     SaverSession session;
     SetUpSaver(&session);
     int32_t going = 0;
     for (int32_t frame = 0; frame < kFrames; ++frame) going += RunSaverFrame(&session) ? 1 : 0;
     TearDownSaver(&session);
-    CloseKeyboardInput();
-    EndScreenSystem();
-    EndWindowLibrary();
-    EndSystemLibraries();
-    ClearProgramParameters();
-    DestroyRuntimeHeap();
+    EndProgram();
 
     EXPECT_EQ(going, kFrames);
     EXPECT_FALSE(session.leave);

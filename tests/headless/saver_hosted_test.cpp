@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "keyboard/keyboard.h"
-#include "runtime/heap.h"
 #include "saver/clock.h"
 #include "saver/hosted_saver.h"
+#include "saver/program.h"
 #include "saver/saver.h"
 #include "saver/settings.h"
 #include "saver_pictures.h"
@@ -60,16 +60,12 @@ class HostedSaver : public testing::Test {
     pauses = std::make_unique<ScriptedPauses>(&Clock());
     InstallSaverClock(pauses.get());
     ClearSaverStopRequest();
-    CreateRuntimeHeap();
-    InitWindowLibrary();
+    StartProgram({});
     FrameDelay = 5;
     RadiusStep = 2;
   }
   void TearDown() override {
-    CloseKeyboardInput();
-    EndScreenSystem();
-    EndWindowLibrary();
-    DestroyRuntimeHeap();
+    EndProgram();
     ClearSaverStopRequest();
   }
 

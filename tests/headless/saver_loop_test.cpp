@@ -6,8 +6,8 @@
 
 #include "keyboard/keyboard.h"
 #include "keyboard/memory/scripted_keyboard.h"
-#include "runtime/heap.h"
 #include "saver/memory/virtual_clock.h"
+#include "saver/program.h"
 #include "saver/saver.h"
 #include "saver/settings.h"
 #include "saver_pictures.h"
@@ -33,18 +33,14 @@ class SaverLoop : public testing::Test {
  protected:
   void SetUp() override {
     InstallHeadlessBindings(64, 48, 0);
-    CreateRuntimeHeap();
-    InitWindowLibrary();
+    StartProgram({});
     FrameDelay = 5;
     RadiusStep = 2;
     SetUpSaver(&session);
   }
   void TearDown() override {
     TearDownSaver(&session);
-    CloseKeyboardInput();
-    EndScreenSystem();
-    EndWindowLibrary();
-    DestroyRuntimeHeap();
+    EndProgram();
   }
   // Runs one frame whose keyboard sample holds these keys; false once Escape ended it.
   bool Frame(uint8_t keys) {

@@ -11,7 +11,7 @@
 
 #include "drawing/drawing.h"
 #include "keyboard/keyboard.h"
-#include "runtime/heap.h"
+#include "saver/program.h"
 #include "saver/saver.h"
 #include "saver/settings.h"
 #include "saver_pictures.h"
@@ -92,8 +92,7 @@ class SettledBlendTest : public testing::TestWithParam<BlendPath> {
   void Start(Size s) {
     size = s;
     InstallHeadlessBindings(s.width, s.height, 0);
-    CreateRuntimeHeap();
-    InitWindowLibrary();
+    StartProgram({});
     FrameDelay = 0;
     SetUpSaver(&session);
     SeedRandom(static_cast<uint32_t>(s.width));
@@ -102,10 +101,7 @@ class SettledBlendTest : public testing::TestWithParam<BlendPath> {
   void Stop() {
     if (size.width == 0) return;
     TearDownSaver(&session);
-    CloseKeyboardInput();
-    EndScreenSystem();
-    EndWindowLibrary();
-    DestroyRuntimeHeap();
+    EndProgram();
     size = Size{};
   }
 

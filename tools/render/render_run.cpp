@@ -12,16 +12,12 @@
 #include <cstring>
 #include <string>
 
-#include "keyboard/keyboard.h"
-#include "runtime/heap.h"
 #include "saver/command_line.h"
 #include "saver/memory/virtual_clock.h"
+#include "saver/program.h"
 #include "saver/saver.h"
 #include "saver/settings.h"
-#include "saver/system_services.h"
 #include "saver_pictures.h"
-#include "screen/screen.h"
-#include "window/window.h"
 
 namespace {
 // The memory device's back buffer and the picture it last presented; the sprite's texels.
@@ -88,24 +84,6 @@ bool CheckOutputs(const RenderOptions& o, std::string* error) {
          CheckPictureFile(FrameFileName(o.framesDir, 1), error);
 }
 
-// The real program's start and end steps, around the saver.
-void StartProgram(const RenderOptions& o) {
-  CreateRuntimeHeap();
-  InitSystemLibraries();
-  InitWindowLibrary();
-  SetProgramParameters(o.parameters);
-  ReadSettingsFromParameters();
-}
-
-void EndProgram() {
-  CloseKeyboardInput();
-  EndScreenSystem();
-  EndWindowLibrary();
-  EndSystemLibraries();
-  ClearProgramParameters();
-  DestroyRuntimeHeap();
-}
-
 std::string MemoryShort(const char* what, int32_t width, int32_t height, int32_t bytesPerPixel) {
   const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) *
                          static_cast<uint64_t>(bytesPerPixel);
@@ -160,7 +138,8 @@ int RenderPictures(const RenderOptions& o, bool showProgress, std::string* error
     SetVirtualTime(static_cast<uint32_t>(RealMilliseconds()));
     SetVirtualThreadId(static_cast<uint32_t>(gettid()));
   }
-  StartProgram(o);
+  // The real program's start and end steps, around the saver.
+  StartProgram(o.parameters);
   SaverSession session;
   SetUpSaver(&session);
   if (o.seeded) SeedRandom(o.seed);

@@ -7,18 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "keyboard/keyboard.h"
 #include "keyboard/memory/escape_from_sample.h"
 #include "keyboard/memory/scripted_keyboard.h"
-#include "runtime/heap.h"
-#include "saver/command_line.h"
 #include "saver/memory/virtual_clock.h"
+#include "saver/program.h"
 #include "saver/saver.h"
-#include "saver/system_services.h"
 #include "screen/memory/memory_device.h"
-#include "screen/screen.h"
 #include "window/memory/memory_host.h"
-#include "window/window.h"
 
 namespace {
 // Resident set size in kB from /proc/self/status, or -1 when it cannot be read.
@@ -64,11 +59,7 @@ int main(int argc, char** argv) {
   UseRealPauses(false);
 
   // The program's own start and end steps, around a saver watched frame by frame.
-  CreateRuntimeHeap();
-  InitSystemLibraries();
-  InitWindowLibrary();
-  SetProgramParameters({});
-  ReadSettingsFromParameters();
+  StartProgram({});
   SaverSession session;
   SetUpSaver(&session);
 
@@ -92,12 +83,7 @@ int main(int argc, char** argv) {
   }
   const int32_t presents = MemoryPresentCount();
   TearDownSaver(&session);
-  CloseKeyboardInput();
-  EndScreenSystem();
-  EndWindowLibrary();
-  EndSystemLibraries();
-  ClearProgramParameters();
-  DestroyRuntimeHeap();
+  EndProgram();
   ResetMemoryHostWindows();
 
   const long endKilobytes = ResidentKilobytes();
