@@ -8,6 +8,8 @@
 #include "runtime/types.h"
 
 struct DrawingContext;
+struct SpriteRecord;
+struct SpriteTexture;
 
 using ConvertColourOperation = void (*)(DrawingContext* context, RgbColour colour);
 using CircleHook = void (*)(DrawingContext* context, int32_t x, int32_t y, int32_t radius);
@@ -28,8 +30,8 @@ constexpr int32_t OutputBottomUp = 0x8000;
 // What the sprite output keeps in the context for its hooks.
 struct SpriteOutputData {
   int32_t returnPixelAddress;  // 1: the start hook answers with the pixel address
-  void* spriteRecord;
-  void* spriteTexture;
+  SpriteRecord* spriteRecord;
+  SpriteTexture* spriteTexture;
 };
 
 // Written pixels are marked in chunks of this many bytes from `pixels`, one bit per

@@ -231,7 +231,7 @@ bool RecoverDevice() {
 }  // namespace
 
 intptr_t InitScreenSystem() {
-  if (void* table = CurrentSpriteTable()) return reinterpret_cast<intptr_t>(table);
+  if (SpriteTable* table = CurrentSpriteTable()) return reinterpret_cast<intptr_t>(table);
   if (!screen.hiddenWindow && !MakeHiddenWindow()) return 0;
   GraphicsDevice& d = Device();
   if (!d.LoadDeviceLibrary("d3d9.dll") || !d.FindCreateFunction("Direct3DCreate9")) return 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "runtime/numbered_table.h"
 #include "screen/device.h"
 
 // Of the open screen (null / 0 when none is open).
@@ -12,7 +13,12 @@ Direct3DSurface* ScreenBackBuffer();
 int32_t ScreenTargetWidth();
 int32_t ScreenTargetHeight();
 
+// Sprite records by number, each made on first use and kept when emptied, so
+// that a record stays where it is while the table grows.
+struct SpriteRecord;
+using SpriteTable = NumberedTable<SpriteRecord*, 64>;
+
 // The sprite table, made once the screen system is ready; null before.
-void* CreateSpriteTable();
+SpriteTable* CreateSpriteTable();
 void DestroySpriteTable();
-void* CurrentSpriteTable();
+SpriteTable* CurrentSpriteTable();

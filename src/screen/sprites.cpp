@@ -44,7 +44,6 @@ struct SpriteRecord {
 static_assert(kWriteMarkBytes == kSurfaceWriteMarkBytes, "drawing marks what the device reads");
 
 namespace {
-constexpr int32_t kTableGrowth = 64;
 constexpr uint32_t kNoTransparentColour = 8;
 constexpr RgbColour kTransparentColour = 0;  // black
 constexpr RgbColour kNoColourKey = 0xFFFFFFFFu;
@@ -52,15 +51,8 @@ constexpr D3DCOLOR kWhite = 0x00FFFFFFu;
 constexpr uint32_t kSpriteVertexFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 constexpr int32_t kSpriteOutputFlags = OutputFourBytesB;
 
-// Entries are made on first use and kept when emptied, so that a record stays
-// where it is while the table grows.
-struct SpriteTable {
-  int32_t size;
-  SpriteRecord** entries;
-};
-
 struct SpriteState {
-  SpriteTable* table;
+  SpriteTable table;
 };
 SpriteState sprites;
 
@@ -68,23 +60,9 @@ bool Failed(HRESULT result) {
   return result < 0;
 }
 
-bool GrowTable(int32_t size) {
-  auto** entries = static_cast<SpriteRecord**>(AllocateZeroed(sizeof(SpriteRecord*) * size));
-  if (!entries) return false;
-  SpriteTable* table = sprites.table;
-  if (table->entries) {
-    std::memcpy(entries, table->entries, sizeof(SpriteRecord*) * table->size);
-    FreeBlock(table->entries);
-  }
-  table->entries = entries;
-  table->size = size;
-  return true;
-}
-
 SpriteRecord* FindSprite(ObjectNumber number) {
-  SpriteTable* table = sprites.table;
-  if (!table || number < 0 || number >= table->size) return nullptr;
-  SpriteRecord* record = table->entries[number];
+  SpriteRecord** entry = FindNumberedEntry(sprites.table, number);
+  SpriteRecord* record = entry ? *entry : nullptr;
   return record && record->texture ? record : nullptr;
 }
 
@@ -224,39 +202,30 @@ bool MeetsTarget(int32_t x, int32_t y, int32_t width, int32_t height) {
 }
 }  // namespace
 
-void* CreateSpriteTable() {
-  if (sprites.table) return sprites.table;
-  sprites.table = AllocateRecord<SpriteTable>();
-  if (sprites.table && !GrowTable(kTableGrowth)) {
-    FreeBlock(sprites.table);
-    sprites.table = nullptr;
-  }
-  return sprites.table;
+SpriteTable* CreateSpriteTable() {
+  return MakeNumberedTable(sprites.table) ? &sprites.table : nullptr;
 }
 
-void* CurrentSpriteTable() {
-  return sprites.table;
+SpriteTable* CurrentSpriteTable() {
+  return sprites.table.entries ? &sprites.table : nullptr;
 }
 
 void DestroySpriteTable() {
-  SpriteTable* table = sprites.table;
-  if (!table) return;
-  for (int32_t i = 0; i < table->size; ++i) {
-    if (!table->entries[i]) continue;
-    FreeSprite(table->entries[i]);
-    FreeBlock(table->entries[i]);
+  SpriteTable& table = sprites.table;
+  for (int32_t i = 0; i < table.capacity; ++i) {
+    if (!table.entries[i]) continue;
+    FreeSprite(table.entries[i]);
+    FreeBlock(table.entries[i]);
   }
-  FreeBlock(table->entries);
-  FreeBlock(table);
-  sprites.table = nullptr;
+  FreeNumberedTable(table);
 }
 
 SpriteRecord* MakeSprite(ObjectNumber number, int32_t width, int32_t height, uint32_t flags) {
-  SpriteTable* table = sprites.table;
   Direct3DDevice* device = ScreenDevice();
-  if (!table || !device || number < 0) return nullptr;
-  if (number >= table->size && !GrowTable(WrappingSum(number, kTableGrowth))) return nullptr;
-  SpriteRecord*& entry = table->entries[number];
+  if (!CurrentSpriteTable() || !device) return nullptr;
+  SpriteRecord** slot = TakeNumberedEntry(sprites.table, number);
+  if (!slot) return nullptr;
+  SpriteRecord*& entry = *slot;
   if (entry) FreeSprite(entry);
   if (!entry) entry = AllocateRecord<SpriteRecord>();
   if (!entry) return nullptr;
@@ -316,8 +285,8 @@ DrawingContext* LockSpriteForDrawing(ObjectNumber number) {
 
 void UnlockSpriteAfterDrawing(DrawingContext* context, int32_t changed) {
   if (!context) return;
-  auto* record = static_cast<SpriteRecord*>(context->outputData.spriteRecord);
-  auto* texture = static_cast<SpriteTexture*>(context->outputData.spriteTexture);
+  SpriteRecord* record = context->outputData.spriteRecord;
+  SpriteTexture* texture = context->outputData.spriteTexture;
   if (!record || !texture) return;
   // A pass may have drawn in the key's colour; the keyed texels turn transparent again.
   if (changed == 1 && !(record->flags & kNoTransparentColour) && texture->locked &&
@@ -364,9 +333,8 @@ void ShowSprite(ObjectNumber number, int32_t x, int32_t y, int32_t intensity) {
 }
 
 void FreeAllSprites() {
-  SpriteTable* table = sprites.table;
-  if (!table) return;
-  for (int32_t i = 0; i < table->size; ++i) {
-    if (table->entries[i]) FreeSprite(table->entries[i]);
+  const SpriteTable& table = sprites.table;
+  for (int32_t i = 0; i < table.capacity; ++i) {
+    if (table.entries[i]) FreeSprite(table.entries[i]);
   }
 }

@@ -30,7 +30,7 @@ constexpr const char* kFocusProperty = "vennark_focus";
 // The record of an open window, or null for a free or unknown number.
 WindowRecord* FindWindowRecord(ObjectNumber number);
 // The record for number, the table grown to number + 16 when needed; null when
-// the number is negative or memory ran out.
+// the number is negative, number + 16 passes INT32_MAX or memory ran out.
 WindowRecord* TakeWindowRecord(ObjectNumber number);
 int32_t WindowTableCapacity();
 void CreateWindowTable();
