@@ -2,6 +2,7 @@
 // what each frame draws, shows and pauses for.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 #include "keyboard/keyboard.h"
@@ -154,15 +155,19 @@ TEST_F(SaverLoop, ASequenceLastsRingCountFramesThenDrawsANewCentre) {
 }
 
 TEST_F(SaverLoop, CentresMayLieJustOutsideTheSprite) {
-  // Every centre stays within the display plus the shrinking ring's two pixels.
+  // Every centre stays within the display plus the shrinking ring's two pixels,
+  // and over sixty sequences the second centre lies 0, 1 and 2 pixels to the right.
   SeedRandom(5);
-  for (int k = 0; k < 400; ++k) {
+  std::set<int32_t> offsets;
+  for (int k = 0; k < 60 * 40; ++k) {
     Frame(kNone);
     EXPECT_GE(session.x, 0);
     EXPECT_LE(session.x, 64);
     EXPECT_LE(session.y, 48);
     EXPECT_GE(session.x2, session.x);
     EXPECT_LE(session.x2, session.x + 2);
+    offsets.insert(session.x2 - session.x);
   }
+  EXPECT_EQ(offsets, (std::set<int32_t>{0, 1, 2}));
 }
 }  // namespace
