@@ -2,12 +2,14 @@
 // what each frame draws, shows and pauses for.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <vector>
 
 #include "keyboard/keyboard.h"
 #include "keyboard/memory/scripted_keyboard.h"
 #include "runtime/heap.h"
+#include "saver/clock.h"
 #include "saver/memory/virtual_clock.h"
 #include "saver/saver.h"
 #include "saver/settings.h"
@@ -15,6 +17,7 @@
 #include "screen/memory/memory_device.h"
 #include "screen/screen.h"
 #include "window/memory/memory_host.h"
+#include "window/messages.h"
 #include "window/window.h"
 
 namespace {
@@ -61,6 +64,68 @@ class SaverLoop : public testing::Test {
 
   SaverSession session;
 };
+
+// Notes, at each pause, how many keyboard samples and presents came before it.
+struct NotingPauses : SaverClock {
+  SaverClock* inner;
+  std::vector<int32_t> readsAtPause, presentsAtPause;
+
+  explicit NotingPauses(SaverClock* clock) : inner(clock) {}
+  uint32_t TickCount() override { return inner->TickCount(); }
+  uint32_t CurrentThreadId() override { return inner->CurrentThreadId(); }
+  void RaiseTimerResolution() override { inner->RaiseTimerResolution(); }
+  void Pause(int32_t milliseconds) override {
+    readsAtPause.push_back(ScriptedKeyboardReads());
+    presentsAtPause.push_back(MemoryPresentCount());
+    inner->Pause(milliseconds);
+  }
+};
+
+TEST_F(SaverLoop, SetUpCoversTheDisplayWithATopmostWindowAndClearsTheScreen) {
+  EXPECT_TRUE(IsMemoryWindowTopmost(session.window));
+  WindowRect rect{};
+  ASSERT_TRUE(GetMemoryWindowRect(session.window, &rect));
+  EXPECT_EQ(rect.right - rect.left, 64);
+  EXPECT_EQ(rect.bottom - rect.top, 48);
+  // A new back buffer is all zero bytes; the clear to black is the screen's first,
+  // whose colour carries 1 in its fourth byte (the toggle of ClearScreen).
+  int32_t width = 0, height = 0, pitch = 0;
+  const uint8_t* pixels = MemoryBackBuffer(&width, &height, &pitch);
+  ASSERT_NE(pixels, nullptr);
+  int32_t cleared = 0;
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      uint32_t word;
+      std::memcpy(&word, pixels + static_cast<size_t>(y) * pitch + x * 4, 4);
+      cleared += word == 0x01000000u;
+    }
+  }
+  EXPECT_EQ(cleared, 64 * 48);
+}
+
+TEST_F(SaverLoop, AFrameTakesEveryQueuedMessage) {
+  for (int32_t queued : {1, 2, 7}) {
+    for (int32_t k = 0; k < queued; ++k) PostMemoryMessage(session.window, WM_MOUSEMOVE, 0, k);
+    Frame(kNone);
+    EXPECT_EQ(PollWindowEvent(), 0) << queued << " queued";
+  }
+}
+
+TEST_F(SaverLoop, AFramePresentsThenPausesThenSamplesTheKeys) {
+  NotingPauses pauses(&Clock());
+  InstallSaverClock(&pauses);
+  const int32_t reads = ScriptedKeyboardReads();
+  const int32_t presents = MemoryPresentCount();
+  Frame(kNone);
+  Frame(kNone);
+  InstallSaverClock(pauses.inner);
+  ASSERT_EQ(pauses.readsAtPause.size(), 2u);
+  // Each pause comes after its frame's present and before its frame's sample.
+  EXPECT_EQ(pauses.readsAtPause, (std::vector<int32_t>{reads, reads + 1}));
+  EXPECT_EQ(ScriptedKeyboardReads(), reads + 2);
+  EXPECT_GE(pauses.presentsAtPause[0], presents + 1);
+  EXPECT_GE(pauses.presentsAtPause[1], pauses.presentsAtPause[0] + 1);
+}
 
 TEST_F(SaverLoop, SlowerKeyCountsUpToThirtyThenJumpsToSixty) {
   std::vector<int8_t> seen;
