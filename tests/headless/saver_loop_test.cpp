@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "fakes/fake_graphics_device.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/memory/scripted_keyboard.h"
 #include "runtime/heap.h"
@@ -21,6 +23,8 @@
 #include "window/window.h"
 
 namespace {
+using Calls = std::vector<std::string>;
+
 constexpr uint8_t kHeld = 0x80;
 
 enum Keys : uint8_t { kNone = 0, kMinus = 1, kPlus = 2, kEscape = 4 };
@@ -101,6 +105,44 @@ TEST_F(SaverLoop, SetUpCoversTheDisplayWithATopmostWindowAndClearsTheScreen) {
     }
   }
   EXPECT_EQ(cleared, 64 * 48);
+}
+
+// The device calls of the set-up, through the recording device on the headless
+// windows and keyboard.
+TEST(SaverSetUp, OpensAScreenThatPresentsAtOnceAndClearsItToBlackBeforeTheSprite) {
+  InstallHeadlessBindings(64, 48, 0);
+  FakeGraphicsDevice device;
+  device.displayMode = D3DDISPLAYMODE{64, 48, 60, D3DFMT_X8R8G8B8};
+  InstallGraphicsDevice(&device);
+  CreateRuntimeHeap();
+  InitWindowLibrary();
+  SaverSession session;
+  SetUpSaver(&session);
+  const Calls calls = device.TakeCalls();
+  TearDownSaver(&session);
+  CloseKeyboardInput();
+  EndScreenSystem();
+  EndWindowLibrary();
+  DestroyRuntimeHeap();
+  InstallGraphicsDevice(MemoryGraphicsDevice());
+
+  EXPECT_TRUE(session.pictureReady);
+  // No wait for the display's refresh: the pace is the frame delay's alone.
+  EXPECT_EQ(device.createParameters.PresentationInterval, D3DPRESENT_INTERVAL_IMMEDIATE);
+  // The open clears its new back buffer itself; the saver's own clear to black
+  // follows it, with the first toggle of ClearScreen in its fourth byte, before
+  // the sprite's texture is made.
+  std::vector<std::string> clears;
+  size_t lastClear = 0, texture = 0;
+  for (size_t k = 0; k < calls.size(); ++k) {
+    if (calls[k].rfind("Clear(", 0) == 0) {
+      clears.push_back(calls[k]);
+      lastClear = k;
+    }
+    if (texture == 0 && calls[k].rfind("CreateTexture(", 0) == 0) texture = k;
+  }
+  EXPECT_EQ(clears, (Calls{"Clear(0,null,1,0x00000000,0,0)", "Clear(0,null,1,0x01000000,0,0)"}));
+  EXPECT_LT(lastClear, texture);
 }
 
 TEST_F(SaverLoop, AFrameTakesEveryQueuedMessage) {
