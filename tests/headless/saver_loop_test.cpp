@@ -1,5 +1,6 @@
-// The saver's frame loop over the headless bindings: speed keys, Escape, and
-// what each frame draws, shows and pauses for.
+// The saver's set-up and frame loop over the headless bindings: the window and
+// screen it makes, speed keys, Escape, and what each frame draws, shows, takes
+// from the pump and pauses for, in its order.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -132,7 +133,7 @@ TEST(SaverSetUp, OpensAScreenThatPresentsAtOnceAndClearsItToBlackBeforeTheSprite
   // The open clears its new back buffer itself; the saver's own clear to black
   // follows it, with the first toggle of ClearScreen in its fourth byte, before
   // the sprite's texture is made.
-  std::vector<std::string> clears;
+  Calls clears;
   size_t lastClear = 0, texture = 0;
   for (size_t k = 0; k < calls.size(); ++k) {
     if (calls[k].rfind("Clear(", 0) == 0) {
