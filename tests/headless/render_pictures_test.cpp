@@ -1,11 +1,9 @@
 // The renderer runs the real saver: its sprite holds exactly the rings that
 // the saver's order of random draws, radii and colours gives, drawn with the
 // drawing module onto an opaque black picture, and its screen follows that
-// sprite by a blend of 30/255 per frame.
+// sprite by a blend of 30/255 per frame, byte for byte.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -62,6 +60,13 @@ void DrawOnTexels(std::vector<uint8_t>& texels, const Rings& r, int32_t i) {
   EndDrawing();
 }
 
+// One frame's blend of a screen byte towards the sprite's opaque texel:
+// S × a + D × (1 − a) rounded to nearest, a = 30/255.
+uint8_t BlendedAtThirty(uint32_t sprite, uint32_t screen) {
+  constexpr uint32_t kFull = 255 * 255, kAlpha = 255 * 30;
+  return static_cast<uint8_t>((sprite * kAlpha + screen * (kFull - kAlpha) + kFull / 2) / kFull);
+}
+
 std::vector<uint8_t> RgbOf(const std::vector<uint8_t>& texels) {
   std::vector<uint8_t> rgb;
   for (size_t k = 0; k < texels.size(); k += 4) {
@@ -104,7 +109,7 @@ TEST_F(RenderedPicturesTest, SpriteHoldsTheSaversRingsAndTheScreenFollowsIt) {
   // Opaque black texels, blue-green-red-alpha; the screen starts black.
   std::vector<uint8_t> texels(kWidth * kHeight * 4, 0);
   for (size_t k = 3; k < texels.size(); k += 4) texels[k] = 0xFF;
-  std::vector<double> shown(kWidth * kHeight * 3, 0.0);
+  std::vector<uint8_t> shown(kWidth * kHeight * 3, 0);
   SeedRandom(kSeed);
   Rings rings{};
   for (int32_t frame = 0; frame < kFrames; ++frame) {
@@ -112,17 +117,13 @@ TEST_F(RenderedPicturesTest, SpriteHoldsTheSaversRingsAndTheScreenFollowsIt) {
     if (i == 1) rings = DrawnRings();
     DrawOnTexels(texels, rings, i);
     const std::vector<uint8_t> target = RgbOf(texels);
-    for (size_t k = 0; k < shown.size(); ++k) shown[k] += (target[k] - shown[k]) * 30.0 / 255.0;
+    for (size_t k = 0; k < shown.size(); ++k) shown[k] = BlendedAtThirty(target[k], shown[k]);
   }
   EXPECT_EQ(sprite.rgb, RgbOf(texels));
 
-  // Each blend rounds in the device; its error shrinks by 225/255 a frame, so
-  // the sum of all of them stays below 0.5 / (30/255) levels.
-  int32_t worst = 0;
-  for (size_t k = 0; k < shown.size(); ++k) {
-    worst = std::max(worst, static_cast<int32_t>(std::lround(std::fabs(screen.rgb[k] - shown[k]))));
-  }
-  EXPECT_LE(worst, 5);
+  // Byte for byte: an intensity of 29 or 31 would be off by a level or more
+  // wherever a ring was shown.
+  EXPECT_EQ(screen.rgb, shown);
 }
 
 TEST_F(RenderedPicturesTest, NoFramesLeaveTheBlackPicturesOfSetUp) {

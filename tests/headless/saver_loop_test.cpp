@@ -1,11 +1,17 @@
-// The saver's frame loop over the headless bindings: speed keys, Escape, and
-// what each frame draws, shows and pauses for.
+// The saver's set-up and frame loop over the headless bindings: the window and
+// screen it makes, speed keys, Escape, and what each frame draws, shows, takes
+// from the pump and pauses for, in its order.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "fakes/fake_graphics_device.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/memory/scripted_keyboard.h"
+#include "saver/clock.h"
 #include "saver/memory/virtual_clock.h"
 #include "saver/program.h"
 #include "saver/saver.h"
@@ -14,9 +20,12 @@
 #include "screen/memory/memory_device.h"
 #include "screen/screen.h"
 #include "window/memory/memory_host.h"
+#include "window/messages.h"
 #include "window/window.h"
 
 namespace {
+using Calls = std::vector<std::string>;
+
 constexpr uint8_t kHeld = 0x80;
 
 enum Keys : uint8_t { kNone = 0, kMinus = 1, kPlus = 2, kEscape = 4 };
@@ -56,6 +65,102 @@ class SaverLoop : public testing::Test {
 
   SaverSession session;
 };
+
+// Notes, at each pause, how many keyboard samples and presents came before it.
+struct NotingPauses : SaverClock {
+  SaverClock* inner;
+  std::vector<int32_t> readsAtPause, presentsAtPause;
+
+  explicit NotingPauses(SaverClock* clock) : inner(clock) {}
+  uint32_t TickCount() override { return inner->TickCount(); }
+  uint32_t CurrentThreadId() override { return inner->CurrentThreadId(); }
+  void RaiseTimerResolution() override { inner->RaiseTimerResolution(); }
+  void Pause(int32_t milliseconds) override {
+    readsAtPause.push_back(ScriptedKeyboardReads());
+    presentsAtPause.push_back(MemoryPresentCount());
+    inner->Pause(milliseconds);
+  }
+};
+
+TEST_F(SaverLoop, SetUpCoversTheDisplayWithATopmostWindowAndClearsTheScreen) {
+  EXPECT_TRUE(IsMemoryWindowTopmost(session.window));
+  WindowRect rect{};
+  ASSERT_TRUE(GetMemoryWindowRect(session.window, &rect));
+  EXPECT_EQ(rect.right - rect.left, 64);
+  EXPECT_EQ(rect.bottom - rect.top, 48);
+  // A new back buffer is all zero bytes; the clear to black is the screen's first,
+  // whose colour carries 1 in its fourth byte (the toggle of ClearScreen).
+  int32_t width = 0, height = 0, pitch = 0;
+  const uint8_t* pixels = MemoryBackBuffer(&width, &height, &pitch);
+  ASSERT_NE(pixels, nullptr);
+  int32_t cleared = 0;
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      uint32_t word;
+      std::memcpy(&word, pixels + static_cast<size_t>(y) * pitch + x * 4, 4);
+      cleared += word == 0x01000000u;
+    }
+  }
+  EXPECT_EQ(cleared, 64 * 48);
+}
+
+// The device calls of the set-up, through the recording device on the headless
+// windows and keyboard.
+TEST(SaverSetUp, OpensAScreenThatPresentsAtOnceAndClearsItToBlackBeforeTheSprite) {
+  InstallHeadlessBindings(64, 48, 0);
+  FakeGraphicsDevice device;
+  device.displayMode = D3DDISPLAYMODE{64, 48, 60, D3DFMT_X8R8G8B8};
+  InstallGraphicsDevice(&device);
+  StartProgram({});
+  SaverSession session;
+  SetUpSaver(&session);
+  const Calls calls = device.TakeCalls();
+  TearDownSaver(&session);
+  EndProgram();
+  InstallGraphicsDevice(MemoryGraphicsDevice());
+
+  EXPECT_TRUE(session.pictureReady);
+  // No wait for the display's refresh: the pace is the frame delay's alone.
+  EXPECT_EQ(device.createParameters.PresentationInterval, D3DPRESENT_INTERVAL_IMMEDIATE);
+  // The open clears its new back buffer itself; the saver's own clear to black
+  // follows it, with the first toggle of ClearScreen in its fourth byte, before
+  // the sprite's texture is made.
+  Calls clears;
+  size_t lastClear = 0, texture = 0;
+  for (size_t k = 0; k < calls.size(); ++k) {
+    if (calls[k].rfind("Clear(", 0) == 0) {
+      clears.push_back(calls[k]);
+      lastClear = k;
+    }
+    if (texture == 0 && calls[k].rfind("CreateTexture(", 0) == 0) texture = k;
+  }
+  EXPECT_EQ(clears, (Calls{"Clear(0,null,1,0x00000000,0,0)", "Clear(0,null,1,0x01000000,0,0)"}));
+  EXPECT_LT(lastClear, texture);
+}
+
+TEST_F(SaverLoop, AFrameTakesEveryQueuedMessage) {
+  for (int32_t queued : {1, 2, 7}) {
+    for (int32_t k = 0; k < queued; ++k) PostMemoryMessage(session.window, WM_MOUSEMOVE, 0, k);
+    Frame(kNone);
+    EXPECT_EQ(PollWindowEvent(), 0) << queued << " queued";
+  }
+}
+
+TEST_F(SaverLoop, AFramePresentsThenPausesThenSamplesTheKeys) {
+  NotingPauses pauses(&Clock());
+  InstallSaverClock(&pauses);
+  const int32_t reads = ScriptedKeyboardReads();
+  const int32_t presents = MemoryPresentCount();
+  Frame(kNone);
+  Frame(kNone);
+  InstallSaverClock(pauses.inner);
+  ASSERT_EQ(pauses.readsAtPause.size(), 2u);
+  // Each pause comes after its frame's present and before its frame's sample.
+  EXPECT_EQ(pauses.readsAtPause, (std::vector<int32_t>{reads, reads + 1}));
+  EXPECT_EQ(ScriptedKeyboardReads(), reads + 2);
+  EXPECT_GE(pauses.presentsAtPause[0], presents + 1);
+  EXPECT_GE(pauses.presentsAtPause[1], pauses.presentsAtPause[0] + 1);
+}
 
 TEST_F(SaverLoop, SlowerKeyCountsUpToThirtyThenJumpsToSixty) {
   std::vector<int8_t> seen;
@@ -150,15 +255,19 @@ TEST_F(SaverLoop, ASequenceLastsRingCountFramesThenDrawsANewCentre) {
 }
 
 TEST_F(SaverLoop, CentresMayLieJustOutsideTheSprite) {
-  // Every centre stays within the display plus the shrinking ring's two pixels.
+  // Every centre stays within the display plus the shrinking ring's two pixels,
+  // and over sixty sequences the second centre lies 0, 1 and 2 pixels to the right.
   SeedRandom(5);
-  for (int k = 0; k < 400; ++k) {
+  std::set<int32_t> offsets;
+  for (int k = 0; k < 60 * 40; ++k) {
     Frame(kNone);
     EXPECT_GE(session.x, 0);
     EXPECT_LE(session.x, 64);
     EXPECT_LE(session.y, 48);
     EXPECT_GE(session.x2, session.x);
     EXPECT_LE(session.x2, session.x + 2);
+    offsets.insert(session.x2 - session.x);
   }
+  EXPECT_EQ(offsets, (std::set<int32_t>{0, 1, 2}));
 }
 }  // namespace

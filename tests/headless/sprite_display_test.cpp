@@ -139,14 +139,17 @@ TEST_F(SpriteDisplayTest, IntensityScalesTheBlendOverBlack) {
     int32_t intensity;
     uint32_t red;
   };
-  const Case cases[] = {{0, 0}, {30, 30}, {128, 128}, {255, 255}};
+  // Full red over black rounds to the intensity itself: every intensity short
+  // of 255, the high ones too, is a partial blend.
+  const Case cases[] = {{0, 0},     {1, 1},     {30, 30},   {128, 128}, {199, 199},
+                        {200, 200}, {230, 230}, {254, 254}, {255, 255}};
   ASSERT_NE(MakeSprite(0, kWidth, kHeight, kOpaque), nullptr);
   PlotOne(0, 3, 2, kRed);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.intensity);
     ClearScreen(0);
     ShowSprite(0, 0, 0, c.intensity);
-    EXPECT_NEAR(Red(3, 2), c.red, 1);
+    EXPECT_EQ(Red(3, 2), c.red);
     EXPECT_EQ(Pixel(3, 2) & 0xFFFF, 0u);
     EXPECT_EQ(Pixel(4, 2), 0u);
   }

@@ -206,6 +206,25 @@ TEST_F(ScreenTest, ShowSpriteSendsTheQuadWithItsStates) {
   EXPECT_EQ(device.vertices[0].diffuse, 0x00FFFFFFu);
 }
 
+TEST_F(ScreenTest, ShowSpriteModulatesByEveryIntensityBelow255) {
+  OpenScreen(8, 4);
+  ASSERT_NE(MakeSprite(0, 8, 4, 8), nullptr);
+  const Calls modulate{"SetTextureStageState(0,2,2)", "SetTextureStageState(0,3,0)",
+                       "SetTextureStageState(0,1,4)", "SetTextureStageState(0,4,4)",
+                       "SetTexture(0,tex1)",          "DrawPrimitiveUP(5,2,28)"};
+  ShowSprite(0, 0, 0, 30);
+  for (int32_t intensity : {0, 1, 199, 200, 230, 254}) {
+    SCOPED_TRACE(intensity);
+    device.TakeCalls();
+    ShowSprite(0, 0, 0, intensity);
+    EXPECT_EQ(device.TakeCalls(), modulate);
+    ASSERT_EQ(device.vertices.size(), 4u);
+    for (const FakeVertex& vertex : device.vertices) {
+      EXPECT_EQ(vertex.diffuse, (static_cast<uint32_t>(intensity) << 24) | 0x00FFFFFFu);
+    }
+  }
+}
+
 TEST_F(ScreenTest, ShowSpriteMovesTheCachedQuadByItsPosition) {
   OpenScreen(8, 4);
   ASSERT_NE(MakeSprite(0, 4, 2, 8), nullptr);
