@@ -1,5 +1,6 @@
 // Holds the installed time seam.
 #include "saver/clock.h"
+
 #include "saver/saver.h"
 
 namespace {
@@ -7,9 +8,13 @@ SaverClock* installed = nullptr;
 bool timerResolutionRaised = false;
 }  // namespace
 
-void InstallSaverClock(SaverClock* clock) { installed = clock; }
+void InstallSaverClock(SaverClock* clock) {
+  installed = clock;
+}
 
-SaverClock& Clock() { return *installed; }
+SaverClock& Clock() {
+  return *installed;
+}
 
 void SleepMilliseconds(int32_t milliseconds) {
   // Raised once and never lowered, so short pauses last about as long as asked.

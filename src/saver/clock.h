@@ -6,9 +6,9 @@
 
 struct SaverClock {
   virtual ~SaverClock() = default;
-  virtual uint32_t TickCount() = 0;        // milliseconds, wraps like GetTickCount
+  virtual uint32_t TickCount() = 0;  // milliseconds, wraps like GetTickCount
   virtual uint32_t CurrentThreadId() = 0;
-  virtual void RaiseTimerResolution() = 0;  // timeBeginPeriod(1)
+  virtual void RaiseTimerResolution() = 0;       // timeBeginPeriod(1)
   virtual void Pause(int32_t milliseconds) = 0;  // Sleep
 };
 

@@ -17,7 +17,9 @@ GeneratorState generator;
 
 constexpr uint32_t kMultiplier = 2891336453u;
 
-uint32_t RotateLeft(uint32_t value, int bits) { return (value << bits) | (value >> (32 - bits)); }
+uint32_t RotateLeft(uint32_t value, int bits) {
+  return (value << bits) | (value >> (32 - bits));
+}
 
 uint32_t StepGenerator() {
   GeneratorState& g = generator;

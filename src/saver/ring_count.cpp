@@ -7,7 +7,9 @@ int16_t RingCount;
 
 namespace {
 // Single-precision arguments, a double-precision power, a single-precision result.
-float SquareAsFloat(float value) { return static_cast<float>(std::pow(static_cast<double>(value), 2.0)); }
+float SquareAsFloat(float value) {
+  return static_cast<float>(std::pow(static_cast<double>(value), 2.0));
+}
 }  // namespace
 
 int16_t ComputeRingCount(int32_t width, int32_t height) {

@@ -1,10 +1,10 @@
 // Runtime heap elsewhere: blocks are chained so that destroying the heap
 // frees every block still allocated, as a private Win32 heap would.
+#include "runtime/heap.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-#include "runtime/heap.h"
 
 namespace {
 struct BlockHeader {
@@ -44,8 +44,10 @@ void* AllocateZeroed(size_t bytes) {
 void FreeBlock(void* block) {
   if (!block) return;
   BlockHeader* header = HeaderOf(block);
-  if (header->previous) header->previous->next = header->next;
-  else state.first = header->next;
+  if (header->previous)
+    header->previous->next = header->next;
+  else
+    state.first = header->next;
   if (header->next) header->next->previous = header->previous;
   std::free(header);
 }

@@ -1,7 +1,7 @@
 // Runtime heap on Windows: a private Win32 heap created with 4 KiB initial size.
-#include <windows.h>
-
 #include "runtime/heap.h"
+
+#include <windows.h>
 
 namespace {
 HANDLE heap = nullptr;

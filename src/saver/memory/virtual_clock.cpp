@@ -28,9 +28,21 @@ struct VirtualClockBinding final : SaverClock {
 VirtualClockBinding binding;
 }  // namespace
 
-SaverClock* VirtualClock() { return &binding; }
-void SetVirtualTime(uint32_t milliseconds) { binding.now = milliseconds; }
-void SetVirtualThreadId(uint32_t id) { binding.threadId = id; }
-void UseRealPauses(bool real) { binding.realPauses = real; }
-int32_t VirtualTimerResolutionRaises() { return binding.resolutionRaised; }
-uint64_t VirtualPausedMilliseconds() { return binding.pausedMilliseconds; }
+SaverClock* VirtualClock() {
+  return &binding;
+}
+void SetVirtualTime(uint32_t milliseconds) {
+  binding.now = milliseconds;
+}
+void SetVirtualThreadId(uint32_t id) {
+  binding.threadId = id;
+}
+void UseRealPauses(bool real) {
+  binding.realPauses = real;
+}
+int32_t VirtualTimerResolutionRaises() {
+  return binding.resolutionRaised;
+}
+uint64_t VirtualPausedMilliseconds() {
+  return binding.pausedMilliseconds;
+}

@@ -11,8 +11,8 @@ struct PosixClockBinding final : SaverClock {
   uint32_t TickCount() override {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    uint64_t milliseconds = static_cast<uint64_t>(now.tv_sec) * 1000u +
-                            static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    uint64_t milliseconds =
+        static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
     return static_cast<uint32_t>(milliseconds);
   }
   uint32_t CurrentThreadId() override { return static_cast<uint32_t>(gettid()); }
@@ -30,4 +30,6 @@ struct PosixClockBinding final : SaverClock {
 PosixClockBinding binding;
 }  // namespace
 
-SaverClock* PosixClock() { return &binding; }
+SaverClock* PosixClock() {
+  return &binding;
+}

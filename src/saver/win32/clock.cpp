@@ -13,4 +13,6 @@ struct Win32ClockBinding final : SaverClock {
 Win32ClockBinding binding;
 }  // namespace
 
-SaverClock* Win32Clock() { return &binding; }
+SaverClock* Win32Clock() {
+  return &binding;
+}
