@@ -9,32 +9,7 @@ where the first differing pixel is; exit code 0 when the pictures are equal,
 """
 import sys
 
-
-def read_ppm(path):
-    """The width, height and RGB bytes of a binary PPM picture."""
-    with open(path, "rb") as f:
-        data = f.read()
-    fields = []
-    pos = 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":  # a comment, as xwd's converters write one
-            pos = data.index(b"\n", pos)
-            continue
-        end = pos
-        while end < len(data) and not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    pos += 1
-    if fields[0] != b"P6" or fields[3] != b"255":
-        sys.exit("compare_pictures: %s is not a binary PPM with maxval 255" % path)
-    width, height = int(fields[1]), int(fields[2])
-    pixels = data[pos:pos + width * height * 3]
-    if len(pixels) != width * height * 3:
-        sys.exit("compare_pictures: %s is cut short" % path)
-    return width, height, pixels
+from x11_tools import read_ppm
 
 
 def compare(first, second):

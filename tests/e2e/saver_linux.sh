@@ -10,6 +10,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/escape.sh
+source "$root/tests/e2e/lib/escape.sh"
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 # Run inside XScreenSaver the program would draw in its window instead.
 unset XSCREENSAVER_WINDOW
@@ -67,21 +69,13 @@ start() {
 # escape_ends: holds Escape and expects the program to end with 0 within 5 s
 # (the saver leaves within a frame; the rest is slack for a loaded machine).
 escape_ends() {
-  local started=$(date +%s%N) status
-  xdotool keydown Escape
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  xdotool keyup Escape
-  if kill -0 "$pid" 2>/dev/null; then
+  local started=$(date +%s%N)
+  if ! hold_escape "$pid" 5; then
     fail "still running 5 s after Escape was held ($*)"
     kill "$pid"
     wait "$pid" 2>/dev/null
   else
-    wait "$pid"
-    status=$?
-    [ "$status" -eq 0 ] || fail "exit code $status after Escape ($*)"
+    [ "$escape_status" -eq 0 ] || fail "exit code $escape_status after Escape ($*)"
     echo "saver_linux: ended $(( ($(date +%s%N) - started) / 1000000 )) ms after Escape ($*)"
   fi
   pid=""

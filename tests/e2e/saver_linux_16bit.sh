@@ -10,6 +10,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/escape.sh
+source "$root/tests/e2e/lib/escape.sh"
 saver=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark
 tools="python3 $root/tests/e2e/x11_tools.py"
 width=320
@@ -69,19 +71,11 @@ else
   [ "$colours" -ge 2 ] || fail "only $colours colours after a second and a half"
   [ "$lit" -gt 0 ] && [ "$lit" -lt $((width * height * 9 / 10)) ] ||
     fail "$lit of $((width * height)) pixels lit: not rings on black"
-  xdotool keydown Escape
-  for _ in $(seq 40); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  xdotool keyup Escape
-  if kill -0 "$pid" 2>/dev/null; then
-    fail "still running 2 s after Escape was held"
-  else
-    wait "$pid"
-    status=$?
+  if hold_escape "$pid" 2; then
     pid=""
-    [ "$status" -eq 0 ] || fail "exit code $status after Escape"
+    [ "$escape_status" -eq 0 ] || fail "exit code $escape_status after Escape"
+  else
+    fail "still running 2 s after Escape was held"
   fi
 fi
 

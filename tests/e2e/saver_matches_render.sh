@@ -9,6 +9,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/escape.sh
+source "$root/tests/e2e/lib/escape.sh"
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 tools="python3 $root/tests/e2e/x11_tools.py"
@@ -74,19 +76,13 @@ sleep 0.5
 xwd -id "$window" -silent | convert xwd:- "$work/saver.ppm" || { say "cannot read the window"; exit 1; }
 
 # Escape still ends the held picture, with exit code 0.
-xdotool keydown Escape
-for _ in $(seq 40); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.05
-done
-xdotool keyup Escape
 status=0
-if kill -0 "$pid" 2>/dev/null; then
+if hold_escape "$pid" 2; then
+  pid=""
+  [ "$escape_status" -eq 0 ] || { say "exit code $escape_status after Escape"; status=1; }
+else
   say "still running 2 s after Escape was held"
   status=1
-else
-  wait "$pid" || { say "exit code $? after Escape"; status=1; }
-  pid=""
 fi
 
 if ! verdict=$($compare "$work/saver.ppm" "$work/render.ppm"); then

@@ -20,6 +20,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/escape.sh
+source "$root/tests/e2e/lib/escape.sh"
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 program=${VENNARK_WINDOWS_BIN:-$root/build/windows64/bin}/vennark.exe
 tools="python3 $root/tests/e2e/x11_tools.py"
@@ -135,19 +137,11 @@ echo "$name: $start ms between frames at -delay=40, $faster ms after 30 presses 
   fail "keypad minus did not lengthen the pause to 60 ms: $faster ms, then $slower ms between frames"
 
 started=$(date +%s%N)
-xdotool keydown Escape
-for _ in $(seq 200); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-xdotool keyup Escape
-if kill -0 "$pid" 2>/dev/null; then
+if ! hold_escape "$pid" 20; then
   fail "still running 20 s after Escape was held"
 else
-  wait "$pid"
-  status=$?
   pid=""
-  [ "$status" -eq 0 ] || fail "exit code $status after Escape"
+  [ "$escape_status" -eq 0 ] || fail "exit code $escape_status after Escape"
   echo "$name: ended $((($(date +%s%N) - started) / 1000000)) ms after Escape, most of it Wine's teardown"
 fi
 

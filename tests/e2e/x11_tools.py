@@ -88,6 +88,7 @@ def cursor_state():
 
 
 def read_ppm(path):
+    """The width, height and RGB bytes of a binary PPM picture (maxval 255)."""
     with open(path, "rb") as f:
         data = f.read()
     fields = []
@@ -95,22 +96,26 @@ def read_ppm(path):
     while len(fields) < 4:
         while data[pos:pos + 1].isspace():
             pos += 1
-        if data[pos:pos + 1] == b"#":
+        if data[pos:pos + 1] == b"#":  # a comment, as xwd's converters write one
             pos = data.index(b"\n", pos)
             continue
         end = pos
-        while not data[end:end + 1].isspace():
+        while end < len(data) and not data[end:end + 1].isspace():
             end += 1
         fields.append(data[pos:end])
         pos = end
     pos += 1
     if fields[0] != b"P6" or fields[3] != b"255":
-        sys.exit("x11_tools: not a binary PPM with maxval 255")
-    return data[pos:]
+        sys.exit("%s is not a binary PPM with maxval 255" % path)
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[pos:pos + width * height * 3]
+    if len(pixels) != width * height * 3:
+        sys.exit("%s is cut short" % path)
+    return width, height, pixels
 
 
 def count_colours(path):
-    pixels = read_ppm(path)
+    _, _, pixels = read_ppm(path)
     colours = set()
     lit = 0
     for i in range(0, len(pixels) - 2, 3):
@@ -122,7 +127,7 @@ def count_colours(path):
 
 
 def commonest_colour(path):
-    pixels = read_ppm(path)
+    _, _, pixels = read_ppm(path)
     counts = collections.Counter(pixels[i:i + 3] for i in range(0, len(pixels) - 2, 3))
     counts.pop(b"\0\0\0", None)
     print(max(counts.values(), default=0), len(pixels) // 3)

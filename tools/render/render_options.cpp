@@ -2,23 +2,15 @@
 // blanks, nothing after them, and within their range.
 #include "render_options.h"
 
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "runtime/decimal.h"
+
 namespace {
 constexpr uint64_t kLargestCount = INT32_MAX;
-
-bool ParseDecimal(std::string_view text, uint64_t largest, uint64_t* value) {
-  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
-  uint64_t parsed = 0;
-  auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (fault != std::errc() || end != text.data() + text.size() || parsed > largest) return false;
-  *value = parsed;
-  return true;
-}
 
 bool ParseSize(std::string_view text, int32_t* width, int32_t* height) {
   size_t cross = text.find_first_of("xX");

@@ -1,24 +1,15 @@
-// Reads the Linux program's own options. Numbers are decimal digits only, as
-// vennark-render reads them, so that the same seed and frame count mean the
-// same thing to both programs.
+// Reads the Linux program's own options, with numbers read as vennark-render
+// reads them, so that the same seed and frame count mean the same to both.
 #include "saver/sdl/run_options.h"
 
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace {
-bool ParseDecimal(std::string_view text, uint64_t largest, uint64_t* value) {
-  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
-  uint64_t parsed = 0;
-  auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-  if (fault != std::errc() || end != text.data() + text.size() || parsed > largest) return false;
-  *value = parsed;
-  return true;
-}
+#include "runtime/decimal.h"
 
+namespace {
 bool Fail(std::string* error, std::string message) {
   *error = std::move(message);
   return false;
