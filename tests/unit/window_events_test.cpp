@@ -68,10 +68,12 @@ TEST_F(WindowTest, MessagesBecomeEventsWithTheResultsGivenToTheSystem) {
         Case{WM_ACTIVATE, 0, 1, {EventDeactivated}}, Case{WM_NCDESTROY, 0, 1, {}}}) {
     WindowHandle window = OpenSaverWindow();
 
-    EXPECT_EQ(host.Deliver(window, c.message, c.wParam), c.result) << MessageName(c.message);
+    EXPECT_EQ(host.Deliver(window, c.message, c.wParam), c.result) << c.message;
 
-    EXPECT_EQ(Drain(), c.events) << MessageName(c.message);
-    EXPECT_TRUE(host.CallsStartingWith("DefaultProcedure w1 " + MessageName(c.message)).empty());
+    EXPECT_EQ(Drain(), c.events) << c.message;
+    EXPECT_TRUE(host.CallsStartingWith("DefaultProcedure(" + host.NameOf(window) + "," +
+                                       std::to_string(c.message) + ")")
+                    .empty());
   }
 }
 
@@ -98,7 +100,7 @@ TEST_F(WindowTest, SizeChangesFollowTheMinimizedOrMaximizedFlag) {
 
 TEST_F(WindowTest, ASizeChangeOfAWindowWithoutItsOwnNumberQueuesNothing) {
   WindowHandle window = OpenSaverWindow();
-  host.Find(window)->properties.clear();
+  host.inner->RemoveProperty(window, "vennark_number");
 
   EXPECT_EQ(host.Deliver(window, WM_SIZE, SIZE_RESTORED), 1);
   EXPECT_EQ(PollWindowEvent(), 0);
@@ -106,9 +108,9 @@ TEST_F(WindowTest, ASizeChangeOfAWindowWithoutItsOwnNumberQueuesNothing) {
 
 TEST_F(WindowTest, AChildWindowRaisesEventsUnderItsAncestorsNumber) {
   WindowHandle window = OpenSaverWindow(2);
-  WindowHandle child = host.MakeWindow("child", window, WS_CHILD | WS_VISIBLE);
+  WindowHandle child = MakeChild(window, WS_VISIBLE);
   WindowHandle zero = OpenSaverWindow(0);
-  host.Find(child)->procedure = host.Find(window)->procedure;
+  host.inner->ReplaceProcedure(child, LibraryWindowProcedure);
   host.Deliver(zero, WM_LBUTTONUP);
   host.Deliver(child, WM_LBUTTONUP);
 
@@ -122,54 +124,65 @@ TEST_F(WindowTest, AnEraseIsQueuedAndStillGetsDefaultHandling) {
 
   host.Deliver(window, WM_ERASEBKGND);
 
-  EXPECT_EQ(host.TakeCalls(), Calls{"DefaultProcedure w1 WM_ERASEBKGND 0"});
+  EXPECT_EQ(host.TakeCalls(), (Calls{"GetProperty(WindowClass_01,vennark_number)",
+                                     "DefaultProcedure(WindowClass_01,20)"}));
   EXPECT_EQ(Drain(), Codes{EventRepaint});
 }
 
 TEST_F(WindowTest, DeactivationRemembersTheFocusAndHidesFocusCuesAndActivationRestoresIt) {
   WindowHandle window = OpenSaverWindow();
-  WindowHandle child = host.MakeWindow("EDIT", window, WS_CHILD | WS_VISIBLE | WS_TABSTOP);
-  host.focus = child;
+  WindowHandle child = MakeChild(window, WS_VISIBLE | WS_TABSTOP);
+  host.inner->SetFocusWindow(child);
+  host.TakeCalls();
 
   host.Deliver(window, WM_ACTIVATE, WA_INACTIVE);
-  host.focus = nullptr;
+  host.inner->SetFocusWindow(nullptr);
   host.Deliver(window, WM_ACTIVATE, WA_ACTIVE);
 
-  EXPECT_EQ(
-      host.TakeCalls(),
-      (Calls{"SetProperty w1 vennark_focus=" + std::to_string(reinterpret_cast<intptr_t>(child)),
-             "SendMessageTo w1 WM_QUERYUISTATE 0x0", "DefaultProcedure w1 WM_QUERYUISTATE 0",
-             "SendMessageTo w1 WM_UPDATEUISTATE 0x30001",
-             "DefaultProcedure w1 WM_UPDATEUISTATE 196609", "SetFocusWindow w2"}));
-  EXPECT_EQ(host.focus, child);
+  EXPECT_EQ(CallsNamed({"SetProperty", "SendMessageTo", "DefaultProcedure", "SetFocusWindow"}),
+            (Calls{"SetProperty(WindowClass_01,vennark_focus," +
+                       std::to_string(reinterpret_cast<intptr_t>(child)) + ")",
+                   "SendMessageTo(WindowClass_01,297,0)", "DefaultProcedure(WindowClass_01,297)",
+                   "SendMessageTo(WindowClass_01,296,196609)",
+                   "DefaultProcedure(WindowClass_01,296)", "SetFocusWindow(STATIC2)"}));
+  EXPECT_EQ(host.inner->GetFocusWindow(), child);
+  EXPECT_EQ(host.Deliver(window, WM_QUERYUISTATE), UISF_HIDEFOCUS | UISF_HIDEACCEL);
 }
 
 TEST_F(WindowTest, FocusCuesAlreadyHiddenAreNotHiddenAgain) {
   WindowHandle window = OpenSaverWindow();
-  host.uiState = UISF_HIDEFOCUS | UISF_HIDEACCEL;
+  host.Deliver(window, WM_UPDATEUISTATE, ((UISF_HIDEFOCUS | UISF_HIDEACCEL) << 16) | UIS_SET);
+  host.TakeCalls();
 
   host.Deliver(window, WM_ACTIVATE, WA_INACTIVE);
 
-  EXPECT_TRUE(host.CallsStartingWith("SendMessageTo w1 WM_UPDATEUISTATE").empty());
+  EXPECT_EQ(host.CallsStartingWith("SendMessageTo"), Calls{"SendMessageTo(WindowClass_01,297,0)"});
 }
 
 TEST_F(WindowTest, NcDestroyRemovesTheFocusProperty) {
   WindowHandle window = OpenSaverWindow();
+  WindowHandle child = MakeChild(window, WS_VISIBLE | WS_TABSTOP);
+  host.inner->SetFocusWindow(child);
   host.Deliver(window, WM_ACTIVATE, WA_INACTIVE);
+  ASSERT_EQ(host.inner->GetProperty(window, "vennark_focus"), reinterpret_cast<intptr_t>(child));
 
   host.Deliver(window, WM_NCDESTROY);
 
-  EXPECT_EQ(host.Find(window)->properties.count("vennark_focus"), 0u);
+  EXPECT_EQ(host.inner->GetProperty(window, "vennark_focus"), 0);
+  EXPECT_EQ(host.CallsStartingWith("RemoveProperty"),
+            Calls{"RemoveProperty(WindowClass_01,vennark_focus)"});
 }
 
 TEST_F(WindowTest, SysColorChangeReachesEveryChild) {
   WindowHandle window = OpenSaverWindow();
-  host.MakeWindow("STATIC", window, WS_CHILD | WS_VISIBLE);
-  host.MakeWindow("STATIC", window, WS_CHILD);
+  MakeChild(window, WS_VISIBLE);
+  MakeChild(window, 0);
+  host.TakeCalls();
 
   host.Deliver(window, WM_SYSCOLORCHANGE);
 
-  EXPECT_EQ(host.TakeCalls(), (Calls{"SendMessageTo w2 WM_SYSCOLORCHANGE 0x0",
-                                     "SendMessageTo w3 WM_SYSCOLORCHANGE 0x0",
-                                     "DefaultProcedure w1 WM_SYSCOLORCHANGE 0"}));
+  EXPECT_EQ(CallsNamed({"SendMessageTo", "DefaultProcedure"}),
+            (Calls{"SendMessageTo(STATIC2,21,0)", "DefaultProcedure(STATIC2,21)",
+                   "SendMessageTo(STATIC3,21,0)", "DefaultProcedure(STATIC3,21)",
+                   "DefaultProcedure(WindowClass_01,21)"}));
 }

@@ -8,28 +8,28 @@ TEST_F(WindowTest, QueuedEventsComeOutOldestFirstBeforeTheNextMessage) {
   WindowHandle window = OpenSaverWindow();
   host.Deliver(window, WM_MOVE);
   host.Deliver(window, WM_CLOSE);
-  host.Post(window, WM_PAINT);
+  PostMemoryMessage(window, WM_PAINT, 0, 0);
 
   EXPECT_EQ(PollWindowEvent(), EventMoved);
   EXPECT_EQ(PollWindowEvent(), EventCloseRequest);
-  EXPECT_EQ(host.messages.size(), 1u);
+  EXPECT_TRUE(host.CallsStartingWith("PeekNextMessage").empty());
   EXPECT_EQ(PollWindowEvent(), static_cast<int32_t>(WM_PAINT));
 }
 
 TEST_F(WindowTest, AMessageIsDispatchedAndItsCodeReturned) {
   WindowHandle window = OpenSaverWindow();
-  host.Post(window, WM_PAINT);
+  PostMemoryMessage(window, WM_PAINT, 0, 0);
 
   EXPECT_EQ(PollWindowEvent(), 15);
   EXPECT_EQ(host.CallsStartingWith("TranslateAndDispatch"),
-            Calls{"TranslateAndDispatch w1 WM_PAINT"});
+            Calls{"TranslateAndDispatch(WindowClass_01,15)"});
 }
 
 TEST_F(WindowTest, ANullMessageEndsTheDrainAlthoughMoreArePending) {
   WindowHandle window = OpenSaverWindow();
-  host.Post(window, WM_PAINT);
-  host.Post(nullptr, WM_NULL);
-  host.Post(window, WM_PAINT);
+  PostMemoryMessage(window, WM_PAINT, 0, 0);
+  PostMemoryMessage(nullptr, WM_NULL, 0, 0);
+  PostMemoryMessage(window, WM_PAINT, 0, 0);
 
   EXPECT_EQ(Drain(), Codes{15});
   EXPECT_EQ(Drain(), Codes{15});
@@ -37,10 +37,10 @@ TEST_F(WindowTest, ANullMessageEndsTheDrainAlthoughMoreArePending) {
 
 TEST_F(WindowTest, ACloseRequestLeavesTheWindowOpenAndComesOutAsAnEvent) {
   WindowHandle window = OpenSaverWindow();
-  host.Post(window, WM_CLOSE);
+  PostMemoryMessage(window, WM_CLOSE, 0, 0);
 
   EXPECT_EQ(Drain(), (Codes{static_cast<int32_t>(WM_CLOSE), EventCloseRequest}));
-  EXPECT_NE(host.Find(window), nullptr);
+  EXPECT_TRUE(IsMemoryWindowOpen(window));
   EXPECT_TRUE(host.CallsStartingWith("DestroyWindowOf").empty());
   EXPECT_TRUE(host.CallsStartingWith("DefaultProcedure").empty());
 }
@@ -48,16 +48,18 @@ TEST_F(WindowTest, ACloseRequestLeavesTheWindowOpenAndComesOutAsAnEvent) {
 TEST_F(WindowTest, TabAndShiftTabAreConsumedByTheActiveWindowsAcceleratorsAndReturnKeyDown) {
   for (bool shift : {false, true}) {
     WindowHandle window = OpenSaverWindow();
-    host.active = window;
-    host.shiftHeld = shift;
-    host.Post(window, WM_KEYDOWN, VK_TAB);
+    ASSERT_EQ(host.inner->GetActiveWindowOf(), window);
+    SetMemoryKeyModifiers(shift ? FSHIFT : 0);
+    PostMemoryMessage(window, WM_KEYDOWN, VK_TAB, 0);
 
     EXPECT_EQ(PollWindowEvent(), 256);
 
     EXPECT_TRUE(host.CallsStartingWith("TranslateAndDispatch").empty()) << shift;
     EXPECT_EQ(host.CallsStartingWith("TranslateAcceleratorFor"),
-              Calls{"TranslateAcceleratorFor w" + std::to_string(shift ? 2 : 1) + " WM_KEYDOWN"});
-    // No child takes the focus: nothing visible happens.
+              Calls{"TranslateAcceleratorFor(" + host.NameOf(window) + ",256)"});
+    // The command reached the window, and no child takes the focus: nothing visible happens.
+    EXPECT_EQ(host.CallsStartingWith("ListChildWindows"),
+              Calls{"ListChildWindows(" + host.NameOf(window) + ")"});
     EXPECT_TRUE(host.CallsStartingWith("SetFocusWindow").empty());
     EXPECT_EQ(PollWindowEvent(), 0);
     host.TakeCalls();
@@ -65,26 +67,25 @@ TEST_F(WindowTest, TabAndShiftTabAreConsumedByTheActiveWindowsAcceleratorsAndRet
 }
 
 TEST_F(WindowTest, OtherKeysPassTheAcceleratorsAndAreDispatched) {
-  WindowHandle window = OpenSaverWindow();
-  host.active = window;
-  host.Post(window, WM_KEYDOWN, 0x41);
+  OpenSaverWindow();
+  PostMemoryMessage(host.inner->GetActiveWindowOf(), WM_KEYDOWN, 0x41, 0);
 
   EXPECT_EQ(PollWindowEvent(), 256);
   EXPECT_EQ(host.CallsStartingWith("TranslateAndDispatch"),
-            Calls{"TranslateAndDispatch w1 WM_KEYDOWN"});
+            Calls{"TranslateAndDispatch(WindowClass_01,256)"});
 }
 
 TEST_F(WindowTest, AcceleratorsApplyOnlyWhenTheActiveWindowIsALibraryWindowOfThisProcess) {
   WindowHandle window = OpenSaverWindow();
-  WindowHandle stranger = host.MakeWindow("other", nullptr, WS_POPUP);
+  WindowHandle stranger = host.CreateWindowOf(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr);
   struct Case {
     WindowHandle active;
     bool foreign;
   };
   for (Case c : {Case{nullptr, false}, Case{stranger, false}, Case{window, true}}) {
-    host.active = c.active;
-    host.Find(window)->foreign = c.foreign;
-    host.Post(window, WM_KEYDOWN, VK_TAB);
+    host.Fail("GetActiveWindowOf", reinterpret_cast<intptr_t>(c.active));
+    if (c.foreign) host.foreignWindows.insert(window);
+    PostMemoryMessage(window, WM_KEYDOWN, VK_TAB, 0);
 
     EXPECT_EQ(PollWindowEvent(), 256);
 
@@ -96,13 +97,13 @@ TEST_F(WindowTest, AcceleratorsApplyOnlyWhenTheActiveWindowIsALibraryWindowOfThi
 
 TEST_F(WindowTest, TheNextTabStopCommandMovesTheFocusToAnEnabledVisibleTabStopChild) {
   WindowHandle window = OpenSaverWindow();
-  host.MakeWindow("STATIC", window, WS_CHILD | WS_VISIBLE);
-  host.MakeWindow("BUTTON", window, WS_CHILD | WS_TABSTOP);  // hidden
-  WindowHandle button = host.MakeWindow("BUTTON", window, WS_CHILD | WS_VISIBLE | WS_TABSTOP);
-  host.active = window;
-  host.Post(window, WM_KEYDOWN, VK_TAB);
+  MakeChild(window, WS_VISIBLE);
+  MakeChild(window, WS_TABSTOP);                             // hidden
+  MakeChild(window, WS_VISIBLE | WS_TABSTOP | WS_DISABLED);  // disabled
+  WindowHandle tabStop = MakeChild(window, WS_VISIBLE | WS_TABSTOP);
+  PostMemoryMessage(window, WM_KEYDOWN, VK_TAB, 0);
 
   PollWindowEvent();
 
-  EXPECT_EQ(host.focus, button);
+  EXPECT_EQ(host.inner->GetFocusWindow(), tabStop);
 }
