@@ -1,4 +1,5 @@
-// The window library through the in-memory window system.
+// The window library through the in-memory window system: what only scripts can
+// do. What every window system does is in the window-system suite.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -48,36 +49,12 @@ class MemoryWindowTest : public testing::Test {
 };
 }  // namespace
 
-TEST_F(MemoryWindowTest, TheSaversWindowCoversTheDisplayOnTopAndVisible) {
-  WindowHandle window = OpenSaverWindow();
-
-  WindowRect rect{};
-  ASSERT_TRUE(GetMemoryWindowRect(window, &rect));
-  EXPECT_EQ(rect.left, 0);
-  EXPECT_EQ(rect.top, 0);
-  EXPECT_EQ(rect.right, 800);
-  EXPECT_EQ(rect.bottom, 600);
-  EXPECT_TRUE(IsMemoryWindowTopmost(window));
-  EXPECT_TRUE(IsMemoryWindowVisible(window));
-  EXPECT_EQ(GetMemoryWindowStyle(window), WS_POPUP | WS_VISIBLE);
-  EXPECT_TRUE(IsMemoryClassRegistered("WindowClass_0"));
-}
-
 TEST_F(MemoryWindowTest, TheFirstFrameSeesSizeMoveActivationAndRepaint) {
   OpenSaverWindow();
 
   EXPECT_EQ(Drain(), (std::vector<int32_t>{EventSized, EventMoved, EventActivated,
                                            static_cast<int32_t>(WM_PAINT), EventRepaint}));
   EXPECT_EQ(Drain(), std::vector<int32_t>{});
-}
-
-TEST_F(MemoryWindowTest, AScriptedCloseRequestLeavesTheWindowOpen) {
-  WindowHandle window = OpenSaverWindow();
-  Drain();
-  PostMemoryMessage(window, WM_CLOSE, 0, 0);
-
-  EXPECT_EQ(Drain(), (std::vector<int32_t>{static_cast<int32_t>(WM_CLOSE), EventCloseRequest}));
-  EXPECT_TRUE(IsMemoryWindowOpen(window));
 }
 
 TEST_F(MemoryWindowTest, ScriptedTabIsTakenByTheAcceleratorsAsTheirCommand) {

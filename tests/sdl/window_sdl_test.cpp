@@ -1,4 +1,5 @@
-// The window library through the SDL window system on a real display.
+// The window library through the SDL window system on a real display: what only
+// SDL has. What every window system does is in the window-system suite.
 #include <gtest/gtest.h>
 
 #include "sdl_display.h"
@@ -9,16 +10,6 @@
 #include "window/window.h"
 
 namespace {
-std::vector<uint32_t> seenByHost;
-WindowProcedure hostPrevious = nullptr;
-
-// Stands in front of the library's procedure, as the screen's wrapper does.
-intptr_t RecordingProcedure(WindowHandle window, uint32_t message, uintptr_t wParam,
-                            intptr_t lParam) {
-  seenByHost.push_back(message);
-  return HostWindows().CallProcedure(hostPrevious, window, message, wParam, lParam);
-}
-
 std::vector<uint32_t> seenByChild;
 intptr_t ChildProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   seenByChild.push_back(message);
@@ -53,7 +44,6 @@ class SdlWindowTest : public testing::Test {
   }
   void TearDown() override {
     EndWindowLibrary();
-    seenByHost.clear();
     seenByChild.clear();
   }
 
@@ -64,57 +54,22 @@ class SdlWindowTest : public testing::Test {
     event.window.windowID = SDL_GetWindowID(sdl);
     SDL_PushEvent(&event);
   }
-
-  void WaitForKeyboard() {
-    PumpUntil([&](const std::vector<int32_t>&) { return SDL_GetKeyboardFocus() == sdl; });
-    ASSERT_EQ(SDL_GetKeyboardFocus(), sdl);
-  }
 };
 }  // namespace
 
-TEST_F(SdlWindowTest, WindowZeroCoversTheDisplayWithoutBorderAndStaysOnTop) {
+// Where it is, its size and its place on top are in the window-system suite.
+TEST_F(SdlWindowTest, TheSaversSdlWindowIsBorderlessShownAndAlwaysOnTop) {
   PumpSettled();
 
   Uint32 flags = SDL_GetWindowFlags(sdl);
   EXPECT_TRUE(flags & SDL_WINDOW_BORDERLESS);
   EXPECT_TRUE(flags & SDL_WINDOW_SHOWN);
   EXPECT_TRUE(flags & SDL_WINDOW_ALWAYS_ON_TOP);
-  int x = -1, y = -1, w = 0, h = 0;
-  SDL_GetWindowPosition(sdl, &x, &y);
-  SDL_GetWindowSizeInPixels(sdl, &w, &h);
-  EXPECT_EQ(x, 0);
-  EXPECT_EQ(y, 0);
-  EXPECT_EQ(w, width);
-  EXPECT_EQ(h, height);
-  WindowRect client{};
-  ASSERT_TRUE(HostWindows().GetClientRectangle(window, &client));
-  EXPECT_EQ(client.right - client.left, width);
-  EXPECT_EQ(client.bottom - client.top, height);
-}
-
-TEST_F(SdlWindowTest, TheWindowTakesTheKeyboardAndTheActivationComesOutOfThePump) {
-  std::vector<int32_t> codes =
-      PumpUntil([](const std::vector<int32_t>& codes) { return Contains(codes, EventActivated); });
-
-  EXPECT_EQ(SDL_GetKeyboardFocus(), sdl);
-  EXPECT_EQ(HostWindows().GetActiveWindowOf(), window);
-  EXPECT_TRUE(Contains(codes, EventActivated)) << testing::PrintToString(codes);
 }
 
 TEST_F(SdlWindowTest, TheMousePointerIsHiddenAndTheScreenMayBlank) {
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
   EXPECT_TRUE(SDL_IsScreenSaverEnabled());
-}
-
-TEST_F(SdlWindowTest, ACloseRequestLeavesTheWindowOpenAndComesOutAsAnEvent) {
-  PumpSettled();
-  PushWindowEvent(SDL_WINDOWEVENT_CLOSE);
-
-  std::vector<int32_t> codes = PumpSettled();
-
-  EXPECT_EQ(codes, (std::vector<int32_t>{static_cast<int32_t>(WM_CLOSE), EventCloseRequest}));
-  EXPECT_EQ(SdlWindowOf(window), sdl);
-  EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN);
 }
 
 TEST_F(SdlWindowTest, AnExposedWindowIsErasedAndPaintedWithItsChildren) {
@@ -132,23 +87,6 @@ TEST_F(SdlWindowTest, AnExposedWindowIsErasedAndPaintedWithItsChildren) {
   EXPECT_EQ(codes, (std::vector<int32_t>{static_cast<int32_t>(WM_PAINT), EventRepaint,
                                          static_cast<int32_t>(WM_PAINT)}));
   EXPECT_TRUE(Saw(seenByChild, WM_PAINT));
-}
-
-TEST_F(SdlWindowTest, TabFromTheKeyboardIsTakenByTheAcceleratorsAndNotDispatched) {
-  hostPrevious = HostWindows().ReplaceProcedure(window, RecordingProcedure);
-  WaitForKeyboard();
-  PumpSettled();
-  seenByHost.clear();
-
-  ASSERT_TRUE(Xdotool("key Tab"));
-  std::vector<int32_t> codes =
-      PumpUntil([](const std::vector<int32_t>&) { return Saw(seenByHost, WM_COMMAND); });
-  PumpSettled();
-
-  EXPECT_TRUE(Contains(codes, static_cast<int32_t>(WM_KEYDOWN)));
-  EXPECT_TRUE(Saw(seenByHost, WM_COMMAND));
-  EXPECT_FALSE(Saw(seenByHost, WM_KEYDOWN));
-  EXPECT_TRUE(Saw(seenByHost, WM_KEYUP));
 }
 
 TEST_F(SdlWindowTest, ClosingTheWindowDestroysTheSdlWindow) {

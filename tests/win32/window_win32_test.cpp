@@ -1,8 +1,8 @@
-// The window library through USER32 itself.
+// The window library through USER32 itself: what only Windows has. What every
+// window system does is in the window-system suite.
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <string>
 #include <vector>
 
 #include "win32_pump.h"
@@ -11,30 +11,6 @@
 #include "window/window.h"
 
 namespace {
-std::vector<UINT> seenByHost;
-WindowProcedure hostPrevious = nullptr;
-
-// Stands in front of the library's procedure, as the screen's wrapper does.
-intptr_t RecordingProcedure(WindowHandle window, uint32_t message, uintptr_t wParam,
-                            intptr_t lParam) {
-  seenByHost.push_back(message);
-  return HostWindows().CallProcedure(hostPrevious, window, message, wParam, lParam);
-}
-
-WindowProcedure staticPrevious = nullptr;
-int staticMessages = 0;
-intptr_t StaticWrapper(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  ++staticMessages;
-  return HostWindows().CallProcedure(staticPrevious, window, message, wParam, lParam);
-}
-
-bool Saw(UINT message) {
-  for (UINT m : seenByHost) {
-    if (m == message) return true;
-  }
-  return false;
-}
-
 class Win32WindowTest : public testing::Test {
  protected:
   HWND window = nullptr;
@@ -49,29 +25,9 @@ class Win32WindowTest : public testing::Test {
     ASSERT_NE(window, nullptr);
     SetWindowTopmost(0, 1);
   }
-  void TearDown() override {
-    EndWindowLibrary();
-    seenByHost.clear();
-  }
+  void TearDown() override { EndWindowLibrary(); }
 };
 }  // namespace
-
-TEST_F(Win32WindowTest, WindowZeroCoversTheDisplayWithoutBorderAndStaysOnTop) {
-  PumpSettled();
-
-  RECT outer{}, client{};
-  GetWindowRect(window, &outer);
-  GetClientRect(window, &client);
-  EXPECT_EQ(outer.left, 0);
-  EXPECT_EQ(outer.top, 0);
-  EXPECT_EQ(outer.right, width);
-  EXPECT_EQ(outer.bottom, height);
-  EXPECT_EQ(client.right - client.left, width);
-  EXPECT_EQ(client.bottom - client.top, height);
-  LONG style = GetWindowLongA(window, GWL_STYLE);
-  EXPECT_EQ(style & ~(WS_CLIPSIBLINGS | WS_CLIPCHILDREN), WS_POPUP | WS_VISIBLE);
-  EXPECT_TRUE(GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
-}
 
 TEST_F(Win32WindowTest, ItsClassIsRegisteredWhileItIsOpenAndGoneAfterClose) {
   WNDCLASSA windowClass{};
@@ -86,17 +42,6 @@ TEST_F(Win32WindowTest, ItsClassIsRegisteredWhileItIsOpenAndGoneAfterClose) {
   EXPECT_FALSE(GetClassInfoA(GetModuleHandleA(nullptr), "WindowClass_0", &windowClass));
 }
 
-TEST_F(Win32WindowTest, ACloseRequestLeavesTheWindowOpenAndComesOutAsAnEvent) {
-  PumpSettled();
-  PostMessageA(window, WM_CLOSE, 0, 0);
-
-  std::vector<int32_t> codes = PumpSettled();
-
-  EXPECT_EQ(codes, (std::vector<int32_t>{WM_CLOSE, EventCloseRequest}));
-  EXPECT_TRUE(IsWindow(window));
-  EXPECT_TRUE(IsWindowVisible(window));
-}
-
 TEST_F(Win32WindowTest, ANullMessageEndsTheDrainAndTheRestComesNextTime) {
   PumpSettled();
   PostMessageA(window, WM_NULL, 0, 0);
@@ -105,20 +50,6 @@ TEST_F(Win32WindowTest, ANullMessageEndsTheDrainAndTheRestComesNextTime) {
   EXPECT_EQ(PollWindowEvent(), 0);
   EXPECT_EQ(PollWindowEvent(), WM_CLOSE);
   EXPECT_EQ(PollWindowEvent(), EventCloseRequest);
-}
-
-TEST_F(Win32WindowTest, TabIsTakenByTheAcceleratorsAndNeverReachesTheProcedure) {
-  hostPrevious = HostWindows().ReplaceProcedure(window, RecordingProcedure);
-  PumpUntil([&](const std::vector<int32_t>&) { return GetActiveWindow() == window; });
-  ASSERT_EQ(GetActiveWindow(), window);
-  PumpSettled();
-  seenByHost.clear();
-  PostMessageA(window, WM_KEYDOWN, VK_TAB, 0x000F0001);
-
-  EXPECT_EQ(PollWindowEvent(), WM_KEYDOWN);
-
-  EXPECT_FALSE(Saw(WM_KEYDOWN));
-  EXPECT_TRUE(Saw(WM_COMMAND));
 }
 
 TEST_F(Win32WindowTest, DeactivationAndActivationComeOutAsEvents) {
@@ -136,18 +67,4 @@ TEST_F(Win32WindowTest, DeactivationAndActivationComeOutAsEvents) {
   EXPECT_TRUE(Contains(away, EventDeactivated));
   EXPECT_TRUE(Contains(back, EventActivated));
   DestroyWindow(other);
-}
-
-TEST_F(Win32WindowTest, ASystemProcedureReplacedByTheProgramIsStillCalledCorrectly) {
-  HWND child = static_cast<HWND>(HostWindows().CreateWindowOf(
-      0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, width, height, window));
-  ASSERT_NE(child, nullptr);
-  staticPrevious = HostWindows().ReplaceProcedure(child, StaticWrapper);
-
-  SetWindowTextA(child, "through the wrapper");
-
-  char text[64] = {};
-  GetWindowTextA(child, text, sizeof text);
-  EXPECT_STREQ(text, "through the wrapper");
-  EXPECT_GT(staticMessages, 0);
 }
