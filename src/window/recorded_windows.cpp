@@ -147,6 +147,8 @@ bool RecordedWindows::ShowWindowOf(WindowHandle window, int32_t command) {
   if (command == SW_HIDE) {
     w->style &= ~WS_VISIBLE;
     if (wasVisible) SendMessageTo(w, WM_SHOWWINDOW, 0, 0);
+    // A hidden window is no longer the active one.
+    if (w == active) SetActiveWindowOf(nullptr);
     return wasVisible;
   }
   w->style |= WS_VISIBLE;
@@ -225,8 +227,9 @@ WindowHandle RecordedWindows::GetOwnerOf(WindowHandle window) {
 }
 
 WindowHandle RecordedWindows::GetParentOf(WindowHandle window) {
+  // As GetParent: a child's parent, a popup's owner, and nothing for other windows.
   RecordedWindow* w = Find(window);
-  return w ? w->parent : nullptr;
+  return w && (w->style & (WS_CHILD | WS_POPUP)) ? w->parent : nullptr;
 }
 
 bool RecordedWindows::BelongsToThisProcess(WindowHandle window) {
@@ -327,6 +330,13 @@ WindowHandle RecordedWindows::GetActiveWindowOf() {
 WindowHandle RecordedWindows::SetActiveWindowOf(WindowHandle window) {
   RecordedWindow* w = Find(window);
   RecordedWindow* previous = active;
+  if (!window && previous) {
+    // No window active: the one that was hears so, and the keyboard goes nowhere.
+    active = nullptr;
+    focus = nullptr;
+    SendMessageTo(previous, WM_ACTIVATE, WA_INACTIVE, 0);
+    return previous;
+  }
   if (!w || w == active) return previous;
   active = w;
   if (previous) SendMessageTo(previous, WM_ACTIVATE, WA_INACTIVE, 0);

@@ -4,20 +4,22 @@
 #include "conformance/window_binding.h"
 
 struct WindowTolerances {
-  bool heardWhenShown;  // a window hears WM_SIZE and WM_MOVE when it is first shown
-  bool heardOwnMoves;   // a window hears WM_MOVE when the program itself moves it
+  bool heardWhenShown;        // a window has heard WM_SIZE and WM_MOVE once it is shown
+  bool heardOwnMoves;         // a window hears WM_MOVE when the program itself moves it
+  bool deactivatesOnRequest;  // SetActiveWindowOf(nullptr) leaves no window active
 };
 
 constexpr WindowTolerances WindowTolerancesOf(WindowBindingKind kind) {
   switch (kind) {
     case WindowBindingKind::Memory:
-      return {true, true};  // sends both, as USER32 does
+      return {true, true, true};
     case WindowBindingKind::Sdl:
       // SDL reports no size or place for the first showing, and no move that
-      // it made itself; sizes it does report.
-      return {false, false};
+      // it made itself (sizes it does report); it has no way to take the
+      // keyboard from every window.
+      return {false, false, false};
     case WindowBindingKind::Win32:
-      return {true, true};
+      return {true, true, true};
   }
-  return {true, true};
+  return {true, true, true};
 }

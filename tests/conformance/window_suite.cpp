@@ -341,8 +341,15 @@ TEST_F(WindowSystem, AnOwnedPopupNamesItsOwnerAndGoesWithIt) {
   WindowHandle children[4];
   EXPECT_EQ(windows->ListChildWindows(owner, children, 4), 0);
 
+  // A window with a frame has an owner but, unlike a popup, no parent.
+  WindowHandle framed = Make(kClass, WS_CAPTION, {0, 0, 50, 50}, owner);
+  ASSERT_NE(framed, nullptr);
+  EXPECT_EQ(windows->GetOwnerOf(framed), owner);
+  EXPECT_EQ(windows->GetParentOf(framed), nullptr);
+
   EXPECT_TRUE(windows->DestroyWindowOf(owner));
   EXPECT_FALSE(windows->BelongsToThisProcess(owned));
+  EXPECT_FALSE(windows->BelongsToThisProcess(framed));
   EXPECT_EQ(MessagesTo(heard, owned).back(), WM_NCDESTROY);
 }
 
@@ -592,4 +599,27 @@ TEST_F(SaverWindow, TabIsTakenByTheAcceleratorsAndNeverReachesTheProcedure) {
   EXPECT_NE(std::find(messages.begin(), messages.end(), WM_COMMAND), messages.end());
   EXPECT_EQ(std::find(messages.begin(), messages.end(), WM_KEYDOWN), messages.end());
   EXPECT_NE(std::find(messages.begin(), messages.end(), WM_KEYUP), messages.end());
+}
+
+TEST_F(WindowSystem, NoWindowIsActiveOnceTheActiveOneIsHiddenOrNoneIsAskedFor) {
+  WindowHandle window = MakeActivePopup();
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(windows->GetActiveWindowOf(), window);
+
+  if (tolerances.deactivatesOnRequest) {
+    heard.clear();
+    EXPECT_EQ(windows->SetActiveWindowOf(nullptr), window);
+    PumpSettled();
+    EXPECT_EQ(windows->GetActiveWindowOf(), nullptr);
+    const Heard* activation = LastOf(WM_ACTIVATE, window);
+    ASSERT_NE(activation, nullptr);
+    EXPECT_EQ(activation->wParam & 0xFFFFu, WA_INACTIVE);
+    windows->SetActiveWindowOf(window);
+    PumpUntil([&] { return windows->GetActiveWindowOf() == window; });
+    ASSERT_EQ(windows->GetActiveWindowOf(), window);
+  }
+
+  EXPECT_TRUE(windows->ShowWindowOf(window, SW_HIDE));
+  PumpUntil([&] { return windows->GetActiveWindowOf() != window; });
+  EXPECT_NE(windows->GetActiveWindowOf(), window);
 }
