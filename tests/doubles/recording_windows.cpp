@@ -59,6 +59,8 @@ std::string RecordingWindows::NameOf(WindowHandle window) const {
   for (size_t i = made.size(); i-- > 0;) {
     if (made[i].window == window) return made[i].className + Number(static_cast<int64_t>(i) + 1);
   }
+  // Messages a window hears while it is made come before its handle is known.
+  if (making) return making + Number(static_cast<int64_t>(made.size()) + 1);
   return "unknown";
 }
 
@@ -115,8 +117,10 @@ WindowHandle RecordingWindows::CreateWindowOf(uint32_t extendedStyle, const char
     return AsHandle(result);
   }
   if (refusedWindowClasses.count(className)) return nullptr;
+  making = className;
   WindowHandle window =
       inner->CreateWindowOf(extendedStyle, className, title, style, x, y, width, height, parent);
+  making = nullptr;
   if (window) made.push_back(MadeWindow{window, className});
   return window;
 }

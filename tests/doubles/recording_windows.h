@@ -4,7 +4,8 @@
 //
 // Windows are named in the lines by their class and their place among the
 // windows made through this wrapper ("host1", "STATIC2"); accelerator tables as
-// "a1", "a2"; no window as "null" and one made elsewhere as "unknown". Messages
+// "a1", "a2"; no window as "null" and one made elsewhere as "unknown"; a window
+// that hears messages while it is being made is named as it will be. Messages
 // are decimal numbers. The lines:
 //   RegisterWindowClass(name,style,background,ex|plain,iconN)
 //   UnregisterWindowClass(name)
@@ -118,6 +119,7 @@ struct RecordingWindows : HostWindowSystem {
   };
   std::vector<Failure> failures;
   std::vector<std::pair<WindowProcedure, std::string>> procedureNames;
+  const char* making = nullptr;  // the class of the window CreateWindowOf is making
 
   // Records the line; true with the answer when a queued Fail() takes this call.
   bool Refuses(const std::string& call, const std::string& line, intptr_t* result);
