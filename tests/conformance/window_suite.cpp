@@ -623,3 +623,17 @@ TEST_F(WindowSystem, NoWindowIsActiveOnceTheActiveOneIsHiddenOrNoneIsAskedFor) {
   PumpUntil([&] { return windows->GetActiveWindowOf() != window; });
   EXPECT_NE(windows->GetActiveWindowOf(), window);
 }
+
+TEST_F(WindowSystem, AnInvalidatedWindowIsPaintedOnceAndPaintingErasesItsBackground) {
+  WindowHandle window = MakeActivePopup();
+  ASSERT_NE(window, nullptr);
+  heard.clear();
+
+  EXPECT_TRUE(windows->InvalidateWindow(window));
+  if (!tolerances.paintsWhenInvalidated) return;
+  PumpUntil([&] { return LastOf(WM_ERASEBKGND, window) != nullptr; });
+  PumpSettled();
+
+  // The procedure validates on WM_PAINT, and validating erases first.
+  EXPECT_EQ(MessagesTo(heard, window), (std::vector<uint32_t>{WM_PAINT, WM_ERASEBKGND}));
+}
