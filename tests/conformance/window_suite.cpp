@@ -1,7 +1,9 @@
 // The window system as the window, screen and keyboard logic rely on it, met
 // through the seam alone, the same on every binding: classes, windows and their
 // sizes and styles, properties, procedures, parents and owners, destruction, the
-// default handling, messages through the pump, activation, focus and accelerators.
+// default handling, messages through the pump, activation, focus, accelerators
+// and painting; then the window library's saver window as the saver sees it.
+// What a binding may leave out is in conformance/tolerances.h.
 #include <gtest/gtest.h>
 
 #include <algorithm>
