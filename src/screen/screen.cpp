@@ -3,7 +3,7 @@
 // flip with its recovery from a lost device.
 #include "screen/screen.h"
 
-#include "saver/clock.h"
+#include "runtime/clock.h"
 #include "screen/device.h"
 #include "screen/screen_internal.h"
 #include "screen/sprites.h"

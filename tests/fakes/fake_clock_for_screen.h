@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "saver/clock.h"
+#include "runtime/clock.h"
 
 struct ScreenTestClock : SaverClock {
   uint32_t now = 1000;

@@ -6,7 +6,7 @@
 
 #include "keyboard/memory/escape_from_sample.h"
 #include "keyboard/memory/scripted_keyboard.h"
-#include "saver/memory/virtual_clock.h"
+#include "runtime/memory/virtual_clock.h"
 #include "screen/device.h"
 #include "screen/memory/memory_device.h"
 #include "window/host.h"

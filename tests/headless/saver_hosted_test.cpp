@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "keyboard/keyboard.h"
-#include "saver/clock.h"
+#include "runtime/clock.h"
 #include "saver/hosted_saver.h"
 #include "saver/program.h"
 #include "saver/saver.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "drawing/drawing.h"
-#include "saver/clocks.h"
+#include "runtime/clocks.h"
 #include "screen/device.h"
 #include "screen/memory/memory_device.h"
 #include "screen/screen.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "drawing/drawing.h"
-#include "saver/clocks.h"
+#include "runtime/clocks.h"
 #include "screen/device.h"
 #include "screen/screen.h"
 #include "screen/screen_internal.h"
