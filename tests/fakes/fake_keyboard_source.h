@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "doubles/recording_keyboard.h"
 #include "keyboard/source.h"
 
 struct FakeKeyboardSource : KeyboardSource {
@@ -41,6 +42,3 @@ struct FakeKeyboardSource : KeyboardSource {
   uint32_t ReleaseInput(InputInterface input) override;
   bool FreeInputLibrary(InputLibrary library) override;
 };
-
-// "{55728220-D33C-11CF-BFC7-444553540000}"
-std::string GuidText(const InputGuid& guid);
