@@ -110,6 +110,19 @@ TEST_F(KeyboardSourceSuite, TheSystemKeyboardIsMadeReadAndReleased) {
   library = nullptr;
 }
 
+TEST_F(KeyboardSourceSuite, ADeviceWithoutItsFormatIsNeitherAcquiredNorRead) {
+  library = source->LoadInputLibrary("DINPUT.DLL");
+  ASSERT_NE(library, nullptr);
+  InputEntry entry = source->FindInputEntry(library, "DirectInputCreateEx");
+  ASSERT_EQ(source->CreateInput(entry, kDirectInputVersion, kIidDirectInput7A, &input), kInputOk);
+  ASSERT_EQ(source->CreateDevice(input, kGuidSysKeyboard, kIidDirectInputDevice7A, &device),
+            kInputOk);
+  ASSERT_EQ(source->SetCooperativeLevel(device, binding.window, kCooperation), kInputOk);
+
+  EXPECT_NE(source->Acquire(device), kInputOk);
+  EXPECT_NE(Read(), kInputOk);
+}
+
 TEST_F(KeyboardSourceSuite, TheDeviceIsReadOnlyWhileAcquired) {
   ASSERT_NO_FATAL_FAILURE(MakeDevice());
 

@@ -4,6 +4,7 @@
 // the keyboard away.
 #include "conformance/keyboard_binding.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
@@ -16,7 +17,6 @@
 
 namespace {
 constexpr uint32_t kPopup = 0x80000000u;  // WS_POPUP
-constexpr DWORD kFocusLimit = 10000;      // Wine on an emulated CPU is slow
 
 HWND window = nullptr;
 HWND other = nullptr;
@@ -66,10 +66,7 @@ bool SendKeys(const char* action, const std::vector<uint8_t>& codes) {
 
 bool ForegroundIs(HWND focused) {
   SetForegroundWindow(focused);
-  DWORD start = GetTickCount();
-  PumpUntil([&](const std::vector<int32_t>&) {
-    return GetForegroundWindow() == focused || GetTickCount() - start >= kFocusLimit;
-  });
+  PumpUntil([&](const std::vector<int32_t>&) { return GetForegroundWindow() == focused; });
   return GetForegroundWindow() == focused;
 }
 
@@ -86,9 +83,10 @@ bool StartKeyboardBinding(KeyboardBinding* binding, std::string*) {
   InitWindowLibrary();
   int32_t w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
   window = static_cast<HWND>(OpenHostWindow(0, 0, 0, w, h, "", kPopup));
+  EXPECT_NE(window, nullptr) << "no window";
   if (window) {
     SetWindowTopmost(0, 1);
-    ForegroundIs(window);
+    EXPECT_TRUE(ForegroundIs(window)) << "the window never came to the foreground";
   }
   *binding = KeyboardBinding{KeyboardBindingKind::DirectInput, DirectInputKeyboard(), window};
   return true;
