@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "drawing/drawing.h"
+#include "drawing/pixel_target.h"
 #include "saver/memory/virtual_clock.h"
 #include "screen/memory/memory_device.h"
 #include "screen/screen.h"
@@ -98,7 +99,7 @@ class SpriteDisplayTest : public testing::Test {
     ASSERT_NE(BeginSpriteDrawing(context), 0);
     SetDrawingMode(ModeOutline);
     ConvertFrontColour(context, colour);
-    PlotPixel(context, x, y);
+    PlotInTarget(TargetOf(context), x, y);
     EndDrawing();
   }
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "drawing/drawing.h"
+#include "drawing/pixel_target.h"
 #include "saver/clocks.h"
 #include "screen/device.h"
 #include "screen/memory/memory_device.h"
@@ -131,7 +132,7 @@ class SdlScreenTest : public testing::TestWithParam<int32_t> {
     ASSERT_NE(BeginSpriteDrawing(context), 0);
     SetDrawingMode(ModeOutline);
     ConvertFrontColour(context, 0x0000FF);
-    PlotPixel(context, x, y);
+    PlotInTarget(TargetOf(context), x, y);
     EndDrawing();
   }
 
