@@ -392,9 +392,10 @@ TEST_P(GraphicsDeviceSuite, OpaqueQuadAtFullIntensityCopiesEveryTexelInPlace) {
 // intensity short of 255, the high ones too, is a partial blend.
 TEST_P(GraphicsDeviceSuite, IntensityBlendsTheQuadOverTheBackBuffer) {
   constexpr uint32_t kRed = 0xFFFF0000u, kMixed = 0xFF40C080u;
-  const Texture texture = MakeTexture(width, kHeight, [](int32_t i, int32_t j) {
+  auto texel = [](int32_t i, int32_t j) {
     return i == 3 && j == 2 ? kRed : (i == 5 && j == 2 ? kMixed : kOpaqueBlack);
-  });
+  };
+  const Texture texture = MakeTexture(width, kHeight, texel);
   const uint32_t intensities[] = {0, 1, 30, 128, 199, 200, 230, 254, 255};
   for (uint32_t background : {0x00000000u, 0x00FFFFFFu, 0x00306090u}) {
     for (uint32_t intensity : intensities) {
@@ -402,14 +403,13 @@ TEST_P(GraphicsDeviceSuite, IntensityBlendsTheQuadOverTheBackBuffer) {
                    << "intensity " << intensity << " over " << std::hex << background);
       ClearTo(background);
       ShowQuad(texture, 0, 0, intensity);
-      const std::vector<uint32_t> picture = BackBuffer();
-      ASSERT_EQ(picture.size(), static_cast<size_t>(width) * kHeight);
-      auto at = [&](int32_t x, int32_t y) { return picture[static_cast<size_t>(y) * width + x]; };
-      const std::vector<uint32_t> got = {at(3, 2), at(5, 2), at(4, 2), at(width - 1, kHeight - 1)};
-      const std::vector<uint32_t> wanted = {
-          Blend(kRed, background, intensity), Blend(kMixed, background, intensity),
-          Blend(kOpaqueBlack, background, intensity), Blend(kOpaqueBlack, background, intensity)};
-      EXPECT_EQ(FirstDifference(got, wanted, 4, tolerances.blend), "none");
+      std::vector<uint32_t> expected;
+      for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+          expected.push_back(Blend(texel(x, y), background, intensity));
+        }
+      }
+      EXPECT_EQ(FirstDifference(BackBuffer(), expected, width, tolerances.blend), "none");
     }
   }
 }
