@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "drawing/drawing.h"
+#include "drawing/pixel_target.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -151,7 +152,7 @@ TEST_F(ScreenTest, LockSpriteForDrawingLendsTheLockedTexels) {
   ASSERT_NE(BeginSpriteDrawing(context), 0);
   SetDrawingMode(ModeOutline);
   ConvertFrontColour(context, 0x0000FF);
-  PlotPixel(context, 1, 2);
+  PlotInTarget(TargetOf(context), 1, 2);
   EndDrawing();
   EXPECT_EQ(device.TakeCalls(), Calls{"UnlockRect(tex1.0)"});
   EXPECT_EQ(Texels(level0)[2 * 5 + 1], 0xFFFF0000u);  // red, still opaque
