@@ -21,12 +21,14 @@ static_assert(kSurfaceWriteMarkBytes == kBlendChunkBytes, "a write mark is a chu
 
 struct MemoryDeviceState {
   D3DDISPLAYMODE mode;
+  uint32_t devCaps;
   std::deque<HRESULT> queued[static_cast<int>(MemoryDeviceCall::Count)];
   int32_t direct3dReferences;
   MemoryScreenDevice* device;  // the one open device
   uint64_t texturesMade;
 };
-MemoryDeviceState state{{1024, 768, 60, D3DFMT_X8R8G8B8}, {}, 0, nullptr, 0};
+MemoryDeviceState state{
+    {1024, 768, 60, D3DFMT_X8R8G8B8}, D3DDEVCAPS_HWTRANSFORMANDLIGHT, {}, 0, nullptr, 0};
 char direct3dObject;
 
 // A scripted answer, or D3D_OK when the call is to do its work.
@@ -136,7 +138,7 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
                         uint32_t* devCaps) override {
     if (HRESULT r = Scripted(MemoryDeviceCall::GetDeviceCaps)) return r;
     if (adapter != D3DADAPTER_DEFAULT || type != D3DDEVTYPE_HAL) return D3DERR_INVALIDCALL;
-    *devCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    *devCaps = state.devCaps;
     return D3D_OK;
   }
   HRESULT CreateDevice(Direct3DObject*, uint32_t, D3DDEVTYPE, WindowHandle, uint32_t,
@@ -471,6 +473,10 @@ int32_t MemoryPresentCount() {
   return state.device ? state.device->presentCount : 0;
 }
 
+void SetMemoryDeviceCaps(uint32_t devCaps) {
+  state.devCaps = devCaps;
+}
+
 void QueueMemoryDeviceResult(MemoryDeviceCall call, HRESULT result) {
   state.queued[static_cast<int>(call)].push_back(result);
 }
@@ -478,4 +484,5 @@ void QueueMemoryDeviceResult(MemoryDeviceCall call, HRESULT result) {
 void ResetMemoryDevice() {
   for (std::deque<HRESULT>& queue : state.queued) queue.clear();
   state.mode = D3DDISPLAYMODE{1024, 768, 60, D3DFMT_X8R8G8B8};
+  state.devCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
 }

@@ -10,6 +10,8 @@
 // Its format also decides the display modes offered: one mode, in that format.
 // The device draws only into 32-bit back buffers (X8R8G8B8 or A8R8G8B8).
 void SetMemoryDisplayMode(int32_t width, int32_t height, D3DFORMAT format);
+// The DevCaps that GetDeviceCaps answers (D3DDEVCAPS_HWTRANSFORMANDLIGHT at start).
+void SetMemoryDeviceCaps(uint32_t devCaps);
 
 // The open device's back buffer, and the picture its last Present showed;
 // null while there is none. Pixels are 4 bytes: blue, green, red, fourth byte.
@@ -42,5 +44,5 @@ enum class MemoryDeviceCall {
 // answer; a Reset that succeeds turns the back buffer black, as a lost one is.
 void QueueMemoryDeviceResult(MemoryDeviceCall call, HRESULT result);
 
-// Forgets the queued results and the desktop mode; objects still alive stay.
+// Forgets the queued results, the desktop mode and the caps; objects still alive stay.
 void ResetMemoryDevice();
