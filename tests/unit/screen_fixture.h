@@ -1,5 +1,7 @@
-// The screen's unit tests run against a recording device, a recording window
-// system and a virtual clock; every test starts with the screen system unready.
+// The screen's unit tests run against the memory device behind a recording
+// device, a recording window system and the virtual clock; every test starts
+// with the screen system unready. Locks hand out rows longer than the surface's,
+// as a real device may, so that the logic must follow the pitch.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "fakes/fake_clock_for_screen.h"
-#include "fakes/fake_graphics_device.h"
+#include "doubles/recording_device.h"
 #include "fakes/fake_host_windows_for_screen.h"
+#include "saver/memory/virtual_clock.h"
+#include "screen/memory/memory_device.h"
 #include "screen/screen.h"
 #include "screen/sprites.h"
 #include "window/messages.h"
@@ -18,15 +21,20 @@ using Calls = std::vector<std::string>;
 
 class ScreenTest : public testing::Test {
  protected:
-  FakeGraphicsDevice device;
+  static constexpr uint32_t kStartTime = 1000;
+
+  RecordingDevice device{MemoryGraphicsDevice()};
   ScreenTestWindows windows;
-  ScreenTestClock clock;
   WindowHandle host = nullptr;
 
   void SetUp() override {
+    ResetMemoryDevice();
+    device.rowPadding = 8;
     InstallGraphicsDevice(&device);
     InstallHostWindowSystem(&windows);
-    InstallSaverClock(&clock);
+    InstallSaverClock(VirtualClock());
+    UseRealPauses(false);
+    SetVirtualTime(kStartTime);
   }
   void TearDown() override { EndScreenSystem(); }
 

@@ -59,15 +59,15 @@ TEST_P(FlipOutcomeTest, HandlesTheDeviceState) {
   BeginSceneIfNeeded();
   SetBlendStates(1, 5, 6, 0x144);
   device.TakeCalls();
-  for (HRESULT level : c.cooperativeLevels) device.Queue("TestCooperativeLevel", level);
+  for (HRESULT level : c.cooperativeLevels) device.Fail("TestCooperativeLevel", level);
   if (c.stuck) {
-    for (int i = 0; i < 100; ++i) device.Queue("TestCooperativeLevel", kLost);
+    for (int i = 0; i < 100; ++i) device.Fail("TestCooperativeLevel", kLost);
   }
-  device.Queue("Reset", c.reset);
-  device.Queue("Present", c.present);
+  device.Fail("Reset", c.reset);
+  device.Fail("Present", c.present);
   EXPECT_EQ(FlipFrame(), c.result);
   EXPECT_EQ(device.TakeCalls(), c.calls);
-  device.results.clear();
+  device.ClearFails();
   EXPECT_EQ(FlipFrame(), 1);
   EXPECT_EQ(device.CallsStartingWith("Present").size(), c.usableAfter ? 1u : 0u);
 }
@@ -167,16 +167,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ScreenTest, LostDeviceWaitUsesTheClockAndSleepsOneMillisecondAtATime) {
   OpenScreen();
-  for (int i = 0; i < 100; ++i) device.Queue("TestCooperativeLevel", kLost);
-  clock.now = 0xFFFFFFF0u;  // the wait survives the tick count wrapping
+  for (int i = 0; i < 100; ++i) device.Fail("TestCooperativeLevel", kLost);
+  SetVirtualTime(0xFFFFFFF0u);  // the wait survives the tick count wrapping
+  const uint64_t paused = VirtualPausedMilliseconds();
   EXPECT_EQ(FlipFrame(), 0);
-  EXPECT_EQ(clock.pauses, 32);
+  EXPECT_EQ(VirtualPausedMilliseconds() - paused, 32u);
+  // One look before the wait and one after each pause: 32 pauses of 1 ms.
+  EXPECT_EQ(device.CallsStartingWith("TestCooperativeLevel").size(), 33u);
 }
 
 TEST_F(ScreenTest, ResetSendsEveryBlendStateAgain) {
   OpenScreen();
   SetBlendStates(1, 5, 6, 0x144);
-  device.Queue("TestCooperativeLevel", kNotReset);
+  device.Fail("TestCooperativeLevel", kNotReset);
   ASSERT_EQ(FlipFrame(), 1);
   EXPECT_EQ(device.resetParameters.BackBufferWidth, 8u);
   EXPECT_EQ(device.resetParameters.PresentationInterval, 0x80000000u);
@@ -214,7 +217,7 @@ TEST_F(ScreenTest, ClearAlternatesTheAlphaByteAndSwapsRedAndBlue) {
 TEST_F(ScreenTest, FailedBeginSceneOpensNoScene) {
   EXPECT_EQ(BeginSceneIfNeeded(), 0);
   OpenScreen();
-  device.Queue("BeginScene", kOther);
+  device.Fail("BeginScene", kOther);
   EXPECT_EQ(BeginSceneIfNeeded(), 0);
   EXPECT_EQ(BeginSceneIfNeeded(), 1);
   EndSceneIfOpen();
@@ -238,7 +241,7 @@ TEST_F(ScreenTest, ChildWrapperRepresentsOnPaintAndNeverErases) {
 
 TEST_F(ScreenTest, ChildWrapperForwardsEverythingWhileNoScreenIsOpen) {
   ASSERT_NE(InitScreenSystem(), 0);
-  device.Queue("CreateDevice", kOther);
+  device.Fail("CreateDevice", kOther);
   ASSERT_EQ(OpenScreenInWindow(windows.MakeHost(8, 4), 0, 0, 8, 4, 0, 0, 0, 0), 0);
   WindowHandle child = Child();
   windows.TakeCalls();

@@ -5,7 +5,12 @@
 
 namespace {
 constexpr HRESULT kFailure = static_cast<HRESULT>(0x8876086Cu);  // D3DERR_INVALIDCALL
+
+// The probe of the 15-, 16- and 32-bit formats finds no mode.
+void FailEveryModeCount(RecordingDevice& device) {
+  for (int format = 0; format < 3; ++format) device.Fail("GetAdapterModeCount", kFailure);
 }
+}  // namespace
 
 TEST_F(ScreenTest, InitMakesTheHiddenWindowLoadsTheDeviceAndProbesModesInOrder) {
   EXPECT_NE(InitScreenSystem(), 0);
@@ -30,20 +35,20 @@ TEST_F(ScreenTest, InitTwiceAnswersTheSameAndLoadsNothingAgain) {
 TEST_F(ScreenTest, InitFailsWhenAPartIsMissing) {
   struct Case {
     const char* name;
-    std::function<void(FakeGraphicsDevice&, ScreenTestWindows&)> breakIt;
+    std::function<void(RecordingDevice&, ScreenTestWindows&)> breakIt;
   };
   const Case cases[] = {
       {"class not registered", [](auto&, auto& w) { w.registrationFails = true; }},
       {"hidden window not made",
        [](auto&, auto& w) { w.failingClasses.insert("MultimediaBase Class"); }},
-      {"no library", [](auto& d, auto&) { d.libraryLoads = false; }},
-      {"no entry", [](auto& d, auto&) { d.entryFound = false; }},
-      {"no object", [](auto& d, auto&) { d.objectCreated = false; }},
-      {"no 15/16/32-bit mode", [](auto& d, auto&) { d.modeCounts.clear(); }},
+      {"no library", [](auto& d, auto&) { d.Fail("LoadDeviceLibrary", kFailure); }},
+      {"no entry", [](auto& d, auto&) { d.Fail("FindCreateFunction", kFailure); }},
+      {"no object", [](auto& d, auto&) { d.Fail("Direct3DCreate9", kFailure); }},
+      {"no 15/16/32-bit mode", [](auto& d, auto&) { FailEveryModeCount(d); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeGraphicsDevice broken;
+    RecordingDevice broken(MemoryGraphicsDevice());
     ScreenTestWindows brokenWindows;
     c.breakIt(broken, brokenWindows);
     InstallGraphicsDevice(&broken);
@@ -59,10 +64,9 @@ TEST_F(ScreenTest, InitFailsWhenAPartIsMissing) {
 }
 
 TEST_F(ScreenTest, InitAfterAFailedModeProbeStartsAgainAtTheLibrary) {
-  device.modeCounts.clear();
+  FailEveryModeCount(device);
   EXPECT_EQ(InitScreenSystem(), 0);
   EXPECT_EQ(device.CallsStartingWith("ReleaseDirect3D").size(), 1u);
-  device.modeCounts = {{D3DFMT_R5G6B5, 1}};
   device.TakeCalls();
   windows.TakeCalls();
   EXPECT_NE(InitScreenSystem(), 0);
@@ -96,9 +100,14 @@ TEST_F(ScreenTest, OpenMakesTheChildTheDeviceAndTheDefaultStatesInOrder) {
   EXPECT_EQ(device.focusWindow, Child());
 }
 
+// The memory device draws only into 32-bit back buffers and refuses this
+// device; what CreateDevice was given is what counts here.
 TEST_F(ScreenTest, OpenFillsThePresentationParameters) {
-  device.displayMode.Format = D3DFMT_R5G6B5;
-  OpenScreen(640, 480);
+  SetMemoryDisplayMode(1024, 768, D3DFMT_R5G6B5);
+  ASSERT_NE(InitScreenSystem(), 0);
+  host = windows.MakeHost(640, 480);
+  OpenScreenInWindow(host, 0, 0, 640, 480, 0, 0, 0, 0);
+  ASSERT_EQ(device.CallsStartingWith("CreateDevice").size(), 1u);
   const D3DPRESENT_PARAMETERS& p = device.createParameters;
   EXPECT_EQ(p.BackBufferWidth, 640u);
   EXPECT_EQ(p.BackBufferHeight, 480u);
@@ -130,7 +139,7 @@ TEST_F(ScreenTest, OpenTakesBehaviourAndIntervalFromCapsAndArguments) {
   };
   ASSERT_NE(InitScreenSystem(), 0);
   for (const Case& c : cases) {
-    device.devCaps = c.devCaps;
+    SetMemoryDeviceCaps(c.devCaps);
     device.TakeCalls();
     ASSERT_EQ(OpenScreenInWindow(windows.MakeHost(8, 4), 0, 0, 8, 4, 0, 0, 0, c.waitForRefresh), 1);
     EXPECT_EQ(device.CallsStartingWith("CreateDevice"), Calls{c.createCall});
@@ -143,7 +152,7 @@ TEST_F(ScreenTest, FailedOpenLeavesNoScreenAndKeepsTheChild) {
   ASSERT_NE(InitScreenSystem(), 0);
   for (const char* call : failing) {
     SCOPED_TRACE(call);
-    device.Queue(call, kFailure);
+    device.Fail(call, kFailure);
     WindowHandle h = windows.MakeHost(8, 4);
     windows.TakeCalls();
     EXPECT_EQ(OpenScreenInWindow(h, 0, 0, 8, 4, 0, 0, 0, 0), 0);
