@@ -88,6 +88,11 @@ void ScriptKeyboardSnapshot(const uint8_t state[256]) {
   scripted.script.push_back(read);
 }
 
+void HoldScriptedKeys(const uint8_t state[256]) {
+  scripted.script.clear();
+  std::memcpy(scripted.last, state, kKeyCount);
+}
+
 void ScriptKeyboardFailure() {
   scripted.script.push_back(ScriptedRead{true, {}});
 }
