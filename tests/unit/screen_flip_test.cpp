@@ -234,20 +234,29 @@ TEST_F(ScreenTest, ChildWrapperRepresentsOnPaintAndNeverErases) {
   EXPECT_EQ(device.TakeCalls(), (Calls{"TestCooperativeLevel", "Present"}));
   EXPECT_EQ(windows.Deliver(child, WM_ERASEBKGND), 1);
   EXPECT_TRUE(windows.calls.empty());
-  EXPECT_EQ(windows.Deliver(child, WM_MOUSEMOVE), kOriginalAnswer);
-  EXPECT_EQ(windows.TakeCalls(),
-            Calls{"CallProcedure(original," + windows.NameOf(child) + ",512)"});
+  // Anything else goes to the static control's own procedure (shown as "other").
+  windows.Deliver(child, WM_MOUSEMOVE);
+  EXPECT_EQ(windows.TakeCalls(), (Calls{"CallProcedure(other," + windows.NameOf(child) + ",512)",
+                                        "DefaultProcedure(" + windows.NameOf(child) + ",512)"}));
 }
 
 TEST_F(ScreenTest, ChildWrapperForwardsEverythingWhileNoScreenIsOpen) {
   ASSERT_NE(InitScreenSystem(), 0);
   device.Fail("CreateDevice", kOther);
-  ASSERT_EQ(OpenScreenInWindow(windows.MakeHost(8, 4), 0, 0, 8, 4, 0, 0, 0, 0), 0);
+  ASSERT_EQ(OpenScreenInWindow(MakeHost(8, 4), 0, 0, 8, 4, 0, 0, 0, 0), 0);
   WindowHandle child = Child();
   windows.TakeCalls();
-  EXPECT_EQ(windows.Deliver(child, WM_PAINT), kOriginalAnswer);
-  EXPECT_EQ(windows.Deliver(child, WM_ERASEBKGND), kOriginalAnswer);
-  EXPECT_EQ(windows.CallsStartingWith("CallProcedure").size(), 2u);
+  device.TakeCalls();
+  // Each goes to the child's own procedure (the static control's, shown as
+  // "other"), which hands it to the default handling.
+  for (uint32_t message : {WM_PAINT, WM_ERASEBKGND}) {
+    windows.Deliver(child, message);
+    const Calls calls = windows.TakeCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(),
+              "CallProcedure(other," + windows.NameOf(child) + "," + std::to_string(message) + ")");
+  }
+  EXPECT_TRUE(device.calls.empty());
 }
 
 TEST_F(ScreenTest, HostWrapperPresentsOnSizeAndForwardsEverything) {
@@ -266,7 +275,7 @@ TEST_F(ScreenTest, HostWrapperPresentsOnSizeAndForwardsEverything) {
 
 TEST_F(ScreenTest, HiddenWindowAnswersItsMessages) {
   ASSERT_NE(InitScreenSystem(), 0);
-  WindowHandle hidden = &windows.windows.front();
+  WindowHandle hidden = windows.made.front().window;
   windows.TakeCalls();
   struct Case {
     uint32_t message;

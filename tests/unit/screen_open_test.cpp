@@ -35,12 +35,12 @@ TEST_F(ScreenTest, InitTwiceAnswersTheSameAndLoadsNothingAgain) {
 TEST_F(ScreenTest, InitFailsWhenAPartIsMissing) {
   struct Case {
     const char* name;
-    std::function<void(RecordingDevice&, ScreenTestWindows&)> breakIt;
+    std::function<void(RecordingDevice&, RecordingWindows&)> breakIt;
   };
   const Case cases[] = {
-      {"class not registered", [](auto&, auto& w) { w.registrationFails = true; }},
+      {"class not registered", [](auto&, auto& w) { w.refuseRegistration = true; }},
       {"hidden window not made",
-       [](auto&, auto& w) { w.failingClasses.insert("MultimediaBase Class"); }},
+       [](auto&, auto& w) { w.refusedWindowClasses.insert("MultimediaBase Class"); }},
       {"no library", [](auto& d, auto&) { d.Fail("LoadDeviceLibrary", kFailure); }},
       {"no entry", [](auto& d, auto&) { d.Fail("FindCreateFunction", kFailure); }},
       {"no object", [](auto& d, auto&) { d.Fail("Direct3DCreate9", kFailure); }},
@@ -49,13 +49,13 @@ TEST_F(ScreenTest, InitFailsWhenAPartIsMissing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecordingDevice broken(MemoryGraphicsDevice());
-    ScreenTestWindows brokenWindows;
+    RecordingWindows brokenWindows(MemoryHostWindows());
     c.breakIt(broken, brokenWindows);
     InstallGraphicsDevice(&broken);
     InstallHostWindowSystem(&brokenWindows);
     EXPECT_EQ(InitScreenSystem(), 0);
     EXPECT_EQ(broken.liveObjects, 0);
-    EXPECT_EQ(OpenScreenInWindow(brokenWindows.MakeHost(8, 4), 0, 0, 8, 4, 0, 0, 0, 0), 0);
+    EXPECT_EQ(OpenScreenInWindow(::MakeHost(brokenWindows, 8, 4), 0, 0, 8, 4, 0, 0, 0, 0), 0);
     EXPECT_TRUE(broken.CallsStartingWith("CreateDevice").empty());
     EndScreenSystem();
   }
@@ -75,7 +75,7 @@ TEST_F(ScreenTest, InitAfterAFailedModeProbeStartsAgainAtTheLibrary) {
 }
 
 TEST_F(ScreenTest, OpenBeforeInitDoesNothing) {
-  EXPECT_EQ(OpenScreenInWindow(windows.MakeHost(8, 4), 0, 0, 8, 4, 0, 0, 0, 0), 0);
+  EXPECT_EQ(OpenScreenInWindow(MakeHost(8, 4), 0, 0, 8, 4, 0, 0, 0, 0), 0);
   EXPECT_TRUE(device.calls.empty());
   EXPECT_TRUE(windows.calls.empty());
 }
@@ -84,7 +84,7 @@ TEST_F(ScreenTest, OpenMakesTheChildTheDeviceAndTheDefaultStatesInOrder) {
   ASSERT_NE(InitScreenSystem(), 0);
   device.TakeCalls();
   windows.TakeCalls();
-  host = windows.MakeHost(640, 480);
+  host = MakeHost(640, 480);
   EXPECT_EQ(OpenScreenInWindow(host, 0, 0, 640, 480, 0, 0, 0, 0), 1);
   EXPECT_EQ(windows.TakeCalls(),
             (Calls{"CreateWindowOf(0,STATIC,\"\",0x50000000,0,0,640,480,host2)",
@@ -105,7 +105,7 @@ TEST_F(ScreenTest, OpenMakesTheChildTheDeviceAndTheDefaultStatesInOrder) {
 TEST_F(ScreenTest, OpenFillsThePresentationParameters) {
   SetMemoryDisplayMode(1024, 768, D3DFMT_R5G6B5);
   ASSERT_NE(InitScreenSystem(), 0);
-  host = windows.MakeHost(640, 480);
+  host = MakeHost(640, 480);
   OpenScreenInWindow(host, 0, 0, 640, 480, 0, 0, 0, 0);
   ASSERT_EQ(device.CallsStartingWith("CreateDevice").size(), 1u);
   const D3DPRESENT_PARAMETERS& p = device.createParameters;
@@ -141,7 +141,7 @@ TEST_F(ScreenTest, OpenTakesBehaviourAndIntervalFromCapsAndArguments) {
   for (const Case& c : cases) {
     SetMemoryDeviceCaps(c.devCaps);
     device.TakeCalls();
-    ASSERT_EQ(OpenScreenInWindow(windows.MakeHost(8, 4), 0, 0, 8, 4, 0, 0, 0, c.waitForRefresh), 1);
+    ASSERT_EQ(OpenScreenInWindow(MakeHost(8, 4), 0, 0, 8, 4, 0, 0, 0, c.waitForRefresh), 1);
     EXPECT_EQ(device.CallsStartingWith("CreateDevice"), Calls{c.createCall});
     EXPECT_EQ(device.createParameters.PresentationInterval, c.interval);
   }
@@ -153,7 +153,7 @@ TEST_F(ScreenTest, FailedOpenLeavesNoScreenAndKeepsTheChild) {
   for (const char* call : failing) {
     SCOPED_TRACE(call);
     device.Fail(call, kFailure);
-    WindowHandle h = windows.MakeHost(8, 4);
+    WindowHandle h = MakeHost(8, 4);
     windows.TakeCalls();
     EXPECT_EQ(OpenScreenInWindow(h, 0, 0, 8, 4, 0, 0, 0, 0), 0);
     EXPECT_TRUE(device.CallsStartingWith("GetBackBuffer").empty());
@@ -171,14 +171,14 @@ TEST_F(ScreenTest, OpenWithoutHostOrChildFails) {
   ASSERT_NE(MakeSprite(0, 8, 4, 8), nullptr);
   EXPECT_EQ(OpenScreenInWindow(nullptr, 0, 0, 8, 4, 0, 0, 0, 0), 0);
   EXPECT_EQ(device.liveObjects, 1);  // only the Direct3D object is left
-  windows.failingClasses.insert("STATIC");
+  windows.refusedWindowClasses.insert("STATIC");
   EXPECT_EQ(OpenScreenInWindow(host, 0, 0, 8, 4, 0, 0, 0, 0), 0);
   EXPECT_TRUE(device.CallsStartingWith("CreateDevice").empty());
 }
 
 TEST_F(ScreenTest, AutoFitSizesTheChildToTheHostLessMargins) {
   ASSERT_NE(InitScreenSystem(), 0);
-  host = windows.MakeHost(300, 200);
+  host = MakeHost(300, 200);
   windows.TakeCalls();
   ASSERT_EQ(OpenScreenInWindow(host, 10, 20, 50, 50, 1, 5, 7, 0), 1);
   // SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER
@@ -192,13 +192,13 @@ TEST_F(ScreenTest, AutoFitSizesTheChildToTheHostLessMargins) {
 TEST_F(ScreenTest, SecondOpenInTheSameHostClosesTheFirstAndWrapsTheHostOnce) {
   OpenScreen();
   ASSERT_NE(MakeSprite(3, 8, 4, 8), nullptr);
-  WindowHandle firstChild = Child();
+  const std::string firstChild = windows.NameOf(Child());
   device.TakeCalls();
   ASSERT_EQ(OpenScreenInWindow(host, 0, 0, 8, 4, 0, 0, 0, 0), 1);
   EXPECT_EQ(device.CallsStartingWith("ReleaseTexture"), Calls{"ReleaseTexture(tex1)"});
   EXPECT_EQ(device.CallsStartingWith("ReleaseDevice").size(), 1u);
   EXPECT_EQ(windows.CallsStartingWith("DestroyWindowOf"),
-            Calls{"DestroyWindowOf(" + windows.NameOf(firstChild) + ")"});
+            Calls{"DestroyWindowOf(" + firstChild + ")"});
   EXPECT_EQ(windows.CallsStartingWith("ReplaceProcedure(host"), Calls{});
   EXPECT_EQ(windows.CallsStartingWith("SetProperty"), Calls{});
   EXPECT_EQ(LockSpriteForDrawing(3), nullptr);
@@ -219,8 +219,9 @@ TEST_F(ScreenTest, CloseReleasesSpritesBeforeTheBackBufferBeforeTheDevice) {
   EXPECT_EQ(device.TakeCalls(),
             (Calls{"ReleaseTexture(tex1)", "ReleaseSurface(tex1.0)", "ReleaseSurface(off1)",
                    "EndScene", "ReleaseSurface(backbuffer)", "ReleaseDevice"}));
-  EXPECT_EQ(windows.TakeCalls(), (Calls{"DestroyWindowOf(" + windows.NameOf(child) + ")",
-                                        "InvalidateWindow(" + windows.NameOf(host) + ")"}));
+  EXPECT_EQ(CallsBesidesProcedures(windows.TakeCalls()),
+            (Calls{"DestroyWindowOf(" + windows.NameOf(child) + ")",
+                   "InvalidateWindow(" + windows.NameOf(host) + ")"}));
   EXPECT_EQ(device.liveObjects, 1);
   CloseScreen();
   EXPECT_TRUE(device.calls.empty());
