@@ -1,5 +1,5 @@
 // The headless graphics device: what tests and the preview renderer read of it,
-// and the results they may script for its calls.
+// and the desktop it reports.
 #pragma once
 
 #include <cstdint>
@@ -19,30 +19,5 @@ const uint8_t* MemoryBackBuffer(int32_t* width, int32_t* height, int32_t* pitch)
 const uint8_t* MemoryPresentedPicture(int32_t* width, int32_t* height, int32_t* pitch);
 int32_t MemoryPresentCount();
 
-enum class MemoryDeviceCall {
-  GetAdapterDisplayMode,
-  GetDeviceCaps,
-  CreateDevice,
-  TestCooperativeLevel,
-  Reset,
-  Present,
-  GetBackBuffer,
-  BeginScene,
-  CreateTexture,
-  GetSurfaceLevel,
-  CreateOffscreenPlainSurface,
-  LockRect,
-  GetDC,
-  ReleaseDC,
-  DrawPrimitiveUP,
-  Count
-};
-
-// The next call of that kind answers result instead of doing its work (results
-// queue up in order). D3D_OK lets the call do its work, so a failure can be put
-// behind some calls that succeed. A TestCooperativeLevel answer is only an
-// answer; a Reset that succeeds turns the back buffer black, as a lost one is.
-void QueueMemoryDeviceResult(MemoryDeviceCall call, HRESULT result);
-
-// Forgets the queued results, the desktop mode and the caps; objects still alive stay.
+// Forgets the desktop mode and the caps set; objects still alive stay.
 void ResetMemoryDevice();
