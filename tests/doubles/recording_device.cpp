@@ -19,7 +19,7 @@ std::string Number(int64_t value) {
 constexpr uint8_t kPadding = 0xAA;
 }  // namespace
 
-RecordingDevice::RecordingDevice(GraphicsDevice* inner) : inner_(inner) {}
+RecordingDevice::RecordingDevice(GraphicsDevice* inner) : inner(inner) {}
 
 std::vector<std::string> RecordingDevice::TakeCalls() {
   std::vector<std::string> taken;
@@ -36,16 +36,16 @@ std::vector<std::string> RecordingDevice::CallsStartingWith(const std::string& p
 }
 
 void RecordingDevice::Fail(const std::string& call, HRESULT result, int32_t after) {
-  failures_[call].push_back(Failure{result, after});
+  failures[call].push_back(Failure{result, after});
 }
 
 void RecordingDevice::ClearFails() {
-  failures_.clear();
+  failures.clear();
 }
 
 bool RecordingDevice::Refused(const char* call, HRESULT* result) {
-  auto found = failures_.find(call);
-  if (found == failures_.end() || found->second.empty()) return false;
+  auto found = failures.find(call);
+  if (found == failures.end() || found->second.empty()) return false;
   Failure& next = found->second.front();
   if (next.after > 0) {
     --next.after;
@@ -63,21 +63,21 @@ HRESULT RecordingDevice::Taken(HRESULT result) {
 
 std::string RecordingDevice::NameOf(const void* object) const {
   if (!object) return "null";
-  auto found = names_.find(object);
-  return found == names_.end() ? "unknown" : found->second.name;
+  auto found = names.find(object);
+  return found == names.end() ? "unknown" : found->second.name;
 }
 
 void RecordingDevice::Name(const void* object, std::string name, int32_t width, int32_t height,
                            bool texture) {
   // A name stands for one object: a released one's entry may still hold it.
-  for (auto k = names_.begin(); k != names_.end();) {
-    k = k->second.name == name ? names_.erase(k) : std::next(k);
+  for (auto k = names.begin(); k != names.end();) {
+    k = k->second.name == name ? names.erase(k) : std::next(k);
   }
-  names_[object] = Named{std::move(name), width, height, texture};
+  names[object] = Named{std::move(name), width, height, texture};
 }
 
 Direct3DSurface* RecordingDevice::SurfaceNamed(const std::string& name) const {
-  for (const auto& [object, named] : names_) {
+  for (const auto& [object, named] : names) {
     if (named.name == name && !named.texture) {
       return static_cast<Direct3DSurface*>(const_cast<void*>(object));
     }
@@ -86,7 +86,7 @@ Direct3DSurface* RecordingDevice::SurfaceNamed(const std::string& name) const {
 }
 
 Direct3DTexture* RecordingDevice::TextureNamed(const std::string& name) const {
-  for (const auto& [object, named] : names_) {
+  for (const auto& [object, named] : names) {
     if (named.name == name && named.texture) {
       return static_cast<Direct3DTexture*>(const_cast<void*>(object));
     }
@@ -98,21 +98,21 @@ bool RecordingDevice::LoadDeviceLibrary(const char* libraryName) {
   Record(std::string("LoadDeviceLibrary(") + libraryName + ")");
   HRESULT result;
   if (Refused("LoadDeviceLibrary", &result)) return false;
-  return inner_->LoadDeviceLibrary(libraryName);
+  return inner->LoadDeviceLibrary(libraryName);
 }
 
 bool RecordingDevice::FindCreateFunction(const char* entryName) {
   Record(std::string("FindCreateFunction(") + entryName + ")");
   HRESULT result;
   if (Refused("FindCreateFunction", &result)) return false;
-  return inner_->FindCreateFunction(entryName);
+  return inner->FindCreateFunction(entryName);
 }
 
 Direct3DObject* RecordingDevice::Direct3DCreate9(uint32_t sdkVersion) {
   Record("Direct3DCreate9(" + Number(sdkVersion) + ")");
   HRESULT result;
   if (Refused("Direct3DCreate9", &result)) return nullptr;
-  Direct3DObject* made = inner_->Direct3DCreate9(sdkVersion);
+  Direct3DObject* made = inner->Direct3DCreate9(sdkVersion);
   if (made) ++liveObjects;
   return made;
 }
@@ -122,7 +122,7 @@ uint32_t RecordingDevice::GetAdapterModeCount(Direct3DObject* direct3d, uint32_t
   Record("GetAdapterModeCount(" + Number(adapter) + "," + Number(format) + ")");
   HRESULT result;
   if (Refused("GetAdapterModeCount", &result)) return 0;
-  return inner_->GetAdapterModeCount(direct3d, adapter, format);
+  return inner->GetAdapterModeCount(direct3d, adapter, format);
 }
 
 HRESULT RecordingDevice::GetAdapterDisplayMode(Direct3DObject* direct3d, uint32_t adapter,
@@ -130,7 +130,7 @@ HRESULT RecordingDevice::GetAdapterDisplayMode(Direct3DObject* direct3d, uint32_
   Record("GetAdapterDisplayMode(" + Number(adapter) + ")");
   HRESULT result;
   if (Refused("GetAdapterDisplayMode", &result)) return result;
-  return inner_->GetAdapterDisplayMode(direct3d, adapter, mode);
+  return inner->GetAdapterDisplayMode(direct3d, adapter, mode);
 }
 
 HRESULT RecordingDevice::GetDeviceCaps(Direct3DObject* direct3d, uint32_t adapter, D3DDEVTYPE type,
@@ -138,7 +138,7 @@ HRESULT RecordingDevice::GetDeviceCaps(Direct3DObject* direct3d, uint32_t adapte
   Record("GetDeviceCaps(" + Number(adapter) + "," + Number(type) + ")");
   HRESULT result;
   if (Refused("GetDeviceCaps", &result)) return result;
-  return inner_->GetDeviceCaps(direct3d, adapter, type, devCaps);
+  return inner->GetDeviceCaps(direct3d, adapter, type, devCaps);
 }
 
 HRESULT RecordingDevice::CreateDevice(Direct3DObject* direct3d, uint32_t adapter, D3DDEVTYPE type,
@@ -151,20 +151,20 @@ HRESULT RecordingDevice::CreateDevice(Direct3DObject* direct3d, uint32_t adapter
   HRESULT result;
   if (Refused("CreateDevice", &result)) return result;
   return Taken(
-      inner_->CreateDevice(direct3d, adapter, type, focus, behaviourFlags, parameters, device));
+      inner->CreateDevice(direct3d, adapter, type, focus, behaviourFlags, parameters, device));
 }
 
 void RecordingDevice::ReleaseDirect3D(Direct3DObject* direct3d) {
   Record("ReleaseDirect3D");
   --liveObjects;
-  inner_->ReleaseDirect3D(direct3d);
+  inner->ReleaseDirect3D(direct3d);
 }
 
 HRESULT RecordingDevice::TestCooperativeLevel(Direct3DDevice* device) {
   Record("TestCooperativeLevel");
   HRESULT result;
   if (Refused("TestCooperativeLevel", &result)) return result;
-  return inner_->TestCooperativeLevel(device);
+  return inner->TestCooperativeLevel(device);
 }
 
 HRESULT RecordingDevice::Reset(Direct3DDevice* device, D3DPRESENT_PARAMETERS* parameters) {
@@ -172,7 +172,7 @@ HRESULT RecordingDevice::Reset(Direct3DDevice* device, D3DPRESENT_PARAMETERS* pa
   resetParameters = *parameters;
   HRESULT result;
   if (Refused("Reset", &result)) return result;
-  return inner_->Reset(device, parameters);
+  return inner->Reset(device, parameters);
 }
 
 HRESULT RecordingDevice::Present(Direct3DDevice* device, const WindowRect* source,
@@ -182,7 +182,7 @@ HRESULT RecordingDevice::Present(Direct3DDevice* device, const WindowRect* sourc
   presentDestination = destination ? *destination : WindowRect{};
   HRESULT result;
   if (Refused("Present", &result)) return result;
-  return inner_->Present(device, source, destination);
+  return inner->Present(device, source, destination);
 }
 
 HRESULT RecordingDevice::GetBackBuffer(Direct3DDevice* device, uint32_t swapChain, uint32_t index,
@@ -190,7 +190,7 @@ HRESULT RecordingDevice::GetBackBuffer(Direct3DDevice* device, uint32_t swapChai
   Record("GetBackBuffer(" + Number(swapChain) + "," + Number(index) + "," + Number(type) + ")");
   HRESULT result;
   if (Refused("GetBackBuffer", &result)) return result;
-  result = Taken(inner_->GetBackBuffer(device, swapChain, index, type, surface));
+  result = Taken(inner->GetBackBuffer(device, swapChain, index, type, surface));
   if (result >= 0) {
     Name(*surface, "backbuffer", static_cast<int32_t>(createParameters.BackBufferWidth),
          static_cast<int32_t>(createParameters.BackBufferHeight));
@@ -202,14 +202,14 @@ HRESULT RecordingDevice::BeginScene(Direct3DDevice* device) {
   Record("BeginScene");
   HRESULT result;
   if (Refused("BeginScene", &result)) return result;
-  return inner_->BeginScene(device);
+  return inner->BeginScene(device);
 }
 
 HRESULT RecordingDevice::EndScene(Direct3DDevice* device) {
   Record("EndScene");
   HRESULT result;
   if (Refused("EndScene", &result)) return result;
-  return inner_->EndScene(device);
+  return inner->EndScene(device);
 }
 
 HRESULT RecordingDevice::Clear(Direct3DDevice* device, uint32_t count, const D3DRECT* rects,
@@ -218,7 +218,7 @@ HRESULT RecordingDevice::Clear(Direct3DDevice* device, uint32_t count, const D3D
          Hex(colour, 8) + "," + Number(static_cast<int64_t>(z)) + "," + Number(stencil) + ")");
   HRESULT result;
   if (Refused("Clear", &result)) return result;
-  return inner_->Clear(device, count, rects, flags, colour, z, stencil);
+  return inner->Clear(device, count, rects, flags, colour, z, stencil);
 }
 
 HRESULT RecordingDevice::SetRenderState(Direct3DDevice* device, D3DRENDERSTATETYPE state,
@@ -226,14 +226,14 @@ HRESULT RecordingDevice::SetRenderState(Direct3DDevice* device, D3DRENDERSTATETY
   Record("SetRenderState(" + Number(state) + "," + Number(value) + ")");
   HRESULT result;
   if (Refused("SetRenderState", &result)) return result;
-  return inner_->SetRenderState(device, state, value);
+  return inner->SetRenderState(device, state, value);
 }
 
 HRESULT RecordingDevice::SetFVF(Direct3DDevice* device, uint32_t vertexFormat) {
   Record("SetFVF(" + Hex(vertexFormat, 3) + ")");
   HRESULT result;
   if (Refused("SetFVF", &result)) return result;
-  return inner_->SetFVF(device, vertexFormat);
+  return inner->SetFVF(device, vertexFormat);
 }
 
 HRESULT RecordingDevice::SetTextureStageState(Direct3DDevice* device, uint32_t stage,
@@ -241,7 +241,7 @@ HRESULT RecordingDevice::SetTextureStageState(Direct3DDevice* device, uint32_t s
   Record("SetTextureStageState(" + Number(stage) + "," + Number(type) + "," + Number(value) + ")");
   HRESULT result;
   if (Refused("SetTextureStageState", &result)) return result;
-  return inner_->SetTextureStageState(device, stage, type, value);
+  return inner->SetTextureStageState(device, stage, type, value);
 }
 
 HRESULT RecordingDevice::SetSamplerState(Direct3DDevice* device, uint32_t sampler,
@@ -249,14 +249,14 @@ HRESULT RecordingDevice::SetSamplerState(Direct3DDevice* device, uint32_t sample
   Record("SetSamplerState(" + Number(sampler) + "," + Number(type) + "," + Number(value) + ")");
   HRESULT result;
   if (Refused("SetSamplerState", &result)) return result;
-  return inner_->SetSamplerState(device, sampler, type, value);
+  return inner->SetSamplerState(device, sampler, type, value);
 }
 
 HRESULT RecordingDevice::SetSoftwareVertexProcessing(Direct3DDevice* device, int32_t software) {
   Record("SetSoftwareVertexProcessing(" + Number(software) + ")");
   HRESULT result;
   if (Refused("SetSoftwareVertexProcessing", &result)) return result;
-  return inner_->SetSoftwareVertexProcessing(device, software);
+  return inner->SetSoftwareVertexProcessing(device, software);
 }
 
 HRESULT RecordingDevice::CreateTexture(Direct3DDevice* device, uint32_t width, uint32_t height,
@@ -266,10 +266,9 @@ HRESULT RecordingDevice::CreateTexture(Direct3DDevice* device, uint32_t width, u
          Number(usage) + "," + Number(format) + "," + Number(pool) + ")");
   HRESULT result;
   if (Refused("CreateTexture", &result)) return result;
-  result =
-      Taken(inner_->CreateTexture(device, width, height, levels, usage, format, pool, texture));
+  result = Taken(inner->CreateTexture(device, width, height, levels, usage, format, pool, texture));
   if (result >= 0) {
-    Name(*texture, "tex" + Number(++texturesMade_), static_cast<int32_t>(width),
+    Name(*texture, "tex" + Number(++texturesMade), static_cast<int32_t>(width),
          static_cast<int32_t>(height), true);
   }
   return result;
@@ -282,9 +281,9 @@ HRESULT RecordingDevice::CreateOffscreenPlainSurface(Direct3DDevice* device, uin
          Number(format) + "," + Number(pool) + ")");
   HRESULT result;
   if (Refused("CreateOffscreenPlainSurface", &result)) return result;
-  result = Taken(inner_->CreateOffscreenPlainSurface(device, width, height, format, pool, surface));
+  result = Taken(inner->CreateOffscreenPlainSurface(device, width, height, format, pool, surface));
   if (result >= 0) {
-    Name(*surface, "off" + Number(++surfacesMade_), static_cast<int32_t>(width),
+    Name(*surface, "off" + Number(++surfacesMade), static_cast<int32_t>(width),
          static_cast<int32_t>(height));
   }
   return result;
@@ -295,7 +294,7 @@ HRESULT RecordingDevice::SetTexture(Direct3DDevice* device, uint32_t stage,
   Record("SetTexture(" + Number(stage) + "," + NameOf(texture) + ")");
   HRESULT result;
   if (Refused("SetTexture", &result)) return result;
-  return inner_->SetTexture(device, stage, texture);
+  return inner->SetTexture(device, stage, texture);
 }
 
 HRESULT RecordingDevice::DrawPrimitiveUP(Direct3DDevice* device, D3DPRIMITIVETYPE type,
@@ -310,13 +309,13 @@ HRESULT RecordingDevice::DrawPrimitiveUP(Direct3DDevice* device, D3DPRIMITIVETYP
   }
   HRESULT result;
   if (Refused("DrawPrimitiveUP", &result)) return result;
-  return inner_->DrawPrimitiveUP(device, type, primitiveCount, data, stride);
+  return inner->DrawPrimitiveUP(device, type, primitiveCount, data, stride);
 }
 
 void RecordingDevice::ReleaseDevice(Direct3DDevice* device) {
   Record("ReleaseDevice");
   --liveObjects;
-  inner_->ReleaseDevice(device);
+  inner->ReleaseDevice(device);
 }
 
 HRESULT RecordingDevice::GetSurfaceLevel(Direct3DTexture* texture, uint32_t level,
@@ -325,9 +324,9 @@ HRESULT RecordingDevice::GetSurfaceLevel(Direct3DTexture* texture, uint32_t leve
   Record("GetSurfaceLevel(" + textureName + "," + Number(level) + ")");
   HRESULT result;
   if (Refused("GetSurfaceLevel", &result)) return result;
-  result = Taken(inner_->GetSurfaceLevel(texture, level, surface));
+  result = Taken(inner->GetSurfaceLevel(texture, level, surface));
   if (result >= 0) {
-    const Named& named = names_[texture];
+    const Named& named = names[texture];
     Name(*surface, textureName + "." + Number(level), named.width, named.height);
   }
   return result;
@@ -336,13 +335,13 @@ HRESULT RecordingDevice::GetSurfaceLevel(Direct3DTexture* texture, uint32_t leve
 void RecordingDevice::ReleaseTexture(Direct3DTexture* texture) {
   Record("ReleaseTexture(" + NameOf(texture) + ")");
   --liveObjects;
-  inner_->ReleaseTexture(texture);
+  inner->ReleaseTexture(texture);
 }
 
 // The inner lock's rows copied into longer ones, their ends filled.
 void RecordingDevice::PadLock(Direct3DSurface* surface, D3DLOCKED_RECT* locked) {
-  const Named& named = names_[surface];
-  PaddedLock& padded = paddedLocks_[surface];
+  const Named& named = names[surface];
+  PaddedLock& padded = paddedLocks[surface];
   padded.bits = static_cast<uint8_t*>(locked->pBits);
   padded.innerPitch = locked->Pitch;
   padded.pitch = named.width * 4 + rowPadding;
@@ -359,8 +358,8 @@ void RecordingDevice::PadLock(Direct3DSurface* surface, D3DLOCKED_RECT* locked) 
 }
 
 void RecordingDevice::UnpadLock(Direct3DSurface* surface) {
-  auto found = paddedLocks_.find(surface);
-  if (found == paddedLocks_.end()) return;
+  auto found = paddedLocks.find(surface);
+  if (found == paddedLocks.end()) return;
   PaddedLock& padded = found->second;
   for (int32_t y = 0; y < padded.height; ++y) {
     const uint8_t* row = &padded.copy[static_cast<size_t>(y) * padded.pitch];
@@ -370,7 +369,7 @@ void RecordingDevice::UnpadLock(Direct3DSurface* surface) {
       if (row[k] != kPadding) paddingWritten = true;
     }
   }
-  paddedLocks_.erase(found);
+  paddedLocks.erase(found);
 }
 
 HRESULT RecordingDevice::LockRect(Direct3DSurface* surface, D3DLOCKED_RECT* locked,
@@ -378,7 +377,7 @@ HRESULT RecordingDevice::LockRect(Direct3DSurface* surface, D3DLOCKED_RECT* lock
   Record("LockRect(" + NameOf(surface) + "," + Number(flags) + ")");
   HRESULT result;
   if (Refused("LockRect", &result)) return result;
-  result = inner_->LockRect(surface, locked, flags);
+  result = inner->LockRect(surface, locked, flags);
   if (result >= 0 && rowPadding > 0) PadLock(surface, locked);
   if (result >= 0) lastLock = *locked;
   return result;
@@ -389,33 +388,33 @@ HRESULT RecordingDevice::UnlockRect(Direct3DSurface* surface) {
   HRESULT result;
   if (Refused("UnlockRect", &result)) return result;
   UnpadLock(surface);
-  return inner_->UnlockRect(surface);
+  return inner->UnlockRect(surface);
 }
 
 HRESULT RecordingDevice::GetDC(Direct3DSurface* surface, DeviceContextHandle* context) {
   Record("GetDC(" + NameOf(surface) + ")");
   HRESULT result;
   if (Refused("GetDC", &result)) return result;
-  return inner_->GetDC(surface, context);
+  return inner->GetDC(surface, context);
 }
 
 HRESULT RecordingDevice::ReleaseDC(Direct3DSurface* surface, DeviceContextHandle context) {
   Record("ReleaseDC(" + NameOf(surface) + ")");
   HRESULT result;
   if (Refused("ReleaseDC", &result)) return result;
-  return inner_->ReleaseDC(surface, context);
+  return inner->ReleaseDC(surface, context);
 }
 
 void RecordingDevice::ReleaseSurface(Direct3DSurface* surface) {
   Record("ReleaseSurface(" + NameOf(surface) + ")");
   --liveObjects;
-  inner_->ReleaseSurface(surface);
+  inner->ReleaseSurface(surface);
 }
 
 // A padded copy has no marks: the inner device then takes all of it as written.
 uint64_t* RecordingDevice::LockedWriteMarks(Direct3DSurface* surface) {
-  if (paddedLocks_.count(surface)) return nullptr;
-  return inner_->LockedWriteMarks(surface);
+  if (paddedLocks.count(surface)) return nullptr;
+  return inner->LockedWriteMarks(surface);
 }
 
 bool RecordingDevice::FillSolidRectangle(DeviceContextHandle context, const WindowRect& rect,
@@ -424,5 +423,5 @@ bool RecordingDevice::FillSolidRectangle(DeviceContextHandle context, const Wind
          Number(rect.right) + "," + Number(rect.bottom) + "," + Hex(colour, 6) + ")");
   HRESULT result;
   if (Refused("FillSolidRectangle", &result)) return false;
-  return inner_->FillSolidRectangle(context, rect, colour);
+  return inner->FillSolidRectangle(context, rect, colour);
 }

@@ -131,12 +131,12 @@ struct RecordingDevice : GraphicsDevice {
     std::vector<uint8_t> copy;
   };
 
-  GraphicsDevice* inner_;
-  std::map<std::string, std::deque<Failure>> failures_;
-  std::map<const void*, Named> names_;
-  std::map<const void*, PaddedLock> paddedLocks_;
-  int32_t texturesMade_ = 0;
-  int32_t surfacesMade_ = 0;
+  GraphicsDevice* inner;
+  std::map<std::string, std::deque<Failure>> failures;
+  std::map<const void*, Named> names;
+  std::map<const void*, PaddedLock> paddedLocks;
+  int32_t texturesMade = 0;
+  int32_t surfacesMade = 0;
 
   void Record(std::string text) { calls.push_back(std::move(text)); }
   // True when the call is answered with *result instead of being passed on.
