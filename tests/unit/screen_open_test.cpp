@@ -67,6 +67,7 @@ TEST_F(ScreenTest, InitAfterAFailedModeProbeStartsAgainAtTheLibrary) {
   FailEveryModeCount(device);
   EXPECT_EQ(InitScreenSystem(), 0);
   EXPECT_EQ(device.CallsStartingWith("ReleaseDirect3D").size(), 1u);
+  SetMemoryDisplayMode(1024, 768, D3DFMT_R5G6B5);  // a 16-bit mode is enough
   device.TakeCalls();
   windows.TakeCalls();
   EXPECT_NE(InitScreenSystem(), 0);
