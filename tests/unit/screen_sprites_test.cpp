@@ -80,16 +80,22 @@ TEST_F(ScreenTest, MakeSpriteFailsWhenTheTextureCannotBeHad) {
 TEST_F(ScreenTest, MakeSpriteKeepsTheCreatedContentWhenGdiIsNotToBeHad) {
   // A new texture's texels are all zero bytes. Without a brush the staging copy
   // still goes back, opaque.
-  const char* failing[] = {"CreateOffscreenPlainSurface", "GetDC", "ReleaseDC",
-                           "FillSolidRectangle"};
-  const uint32_t texel[] = {0x00000000u, 0x00000000u, 0x00000000u, 0xFF000000u};
+  struct Case {
+    const char* failing;
+    uint32_t texel;
+  };
+  const Case cases[] = {{"CreateOffscreenPlainSurface", 0x00000000u},
+                        {"GetDC", 0x00000000u},
+                        {"ReleaseDC", 0x00000000u},
+                        {"FillSolidRectangle", 0xFF000000u}};  // no brush
   OpenScreen();
-  for (int k = 0; k < 4; ++k) {
-    SCOPED_TRACE(failing[k]);
-    device.Fail(failing[k], kFailure);
+  int32_t texture = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing);
+    device.Fail(c.failing, kFailure);
     ASSERT_NE(MakeSprite(0, 4, 2, 8), nullptr);
-    EXPECT_EQ(Texels(device, "tex" + std::to_string(k + 1) + ".0", 4, 2),
-              std::vector<uint32_t>(8, texel[k]));
+    EXPECT_EQ(Texels(device, "tex" + std::to_string(++texture) + ".0", 4, 2),
+              std::vector<uint32_t>(8, c.texel));
   }
 }
 
