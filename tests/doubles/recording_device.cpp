@@ -85,15 +85,6 @@ Direct3DSurface* RecordingDevice::SurfaceNamed(const std::string& name) const {
   return nullptr;
 }
 
-Direct3DTexture* RecordingDevice::TextureNamed(const std::string& name) const {
-  for (const auto& [object, named] : names) {
-    if (named.name == name && named.texture) {
-      return static_cast<Direct3DTexture*>(const_cast<void*>(object));
-    }
-  }
-  return nullptr;
-}
-
 bool RecordingDevice::LoadDeviceLibrary(const char* libraryName) {
   Record(std::string("LoadDeviceLibrary(") + libraryName + ")");
   HRESULT result;

@@ -53,14 +53,14 @@ struct RecordingDevice : GraphicsDevice {
 
   // When more than 0, every lock hands out a copy of the surface whose rows are
   // this many bytes longer, filled with 0xAA past each row, and copies the rows
-  // back at the unlock: a device whose pitch is not the width × 4. paddingWritten
-  // is set when anything was written past a row.
+  // back at the unlock: a device whose pitch is not the width × 4. Such a lock
+  // has no write marks (LockedWriteMarks answers null). paddingWritten is set
+  // when anything was written past a row.
   int32_t rowPadding = 0;
   bool paddingWritten = false;
 
-  // The object this device calls by that name; null when there is none.
+  // The surface this device calls by that name; null when there is none.
   Direct3DSurface* SurfaceNamed(const std::string& name) const;
-  Direct3DTexture* TextureNamed(const std::string& name) const;
 
   bool LoadDeviceLibrary(const char* libraryName) override;
   bool FindCreateFunction(const char* entryName) override;
