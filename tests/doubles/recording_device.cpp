@@ -331,7 +331,9 @@ void RecordingDevice::ReleaseTexture(Direct3DTexture* texture) {
 
 // The inner lock's rows copied into longer ones, their ends filled.
 void RecordingDevice::PadLock(Direct3DSurface* surface, D3DLOCKED_RECT* locked) {
-  const Named& named = names[surface];
+  auto found = names.find(surface);
+  if (found == names.end()) return;  // made before this device stood in front: size unknown
+  const Named& named = found->second;
   PaddedLock& padded = paddedLocks[surface];
   padded.bits = static_cast<uint8_t*>(locked->pBits);
   padded.innerPitch = locked->Pitch;
