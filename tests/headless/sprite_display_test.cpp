@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "doubles/recording_device.h"
 #include "drawing/drawing.h"
 #include "drawing/pixel_target.h"
 #include "runtime/memory/virtual_clock.h"
@@ -149,24 +151,34 @@ TEST_F(SpriteDisplayTest, TwentyDisplaysLeaveAboutEightPercentOfTheDifference) {
   EXPECT_EQ(Pixel(5, 5), 0x00FFFFFFu);  // an unchanged sprite pixel stays reached
 }
 
+// The memory device's objects pass through the recording device unchanged, so
+// that it may stand in front of it for one test and step aside at the end.
 TEST_F(SpriteDisplayTest, ResetDeviceKeepsSpritesAndBlacksTheBackBuffer) {
+  RecordingDevice device(MemoryGraphicsDevice());
+  InstallGraphicsDevice(&device);
   ClearScreen(kWhite);
   ASSERT_NE(MakeSprite(0, kWidth, kHeight, kOpaque), nullptr);
   PlotOne(0, 2, 2, kRed);
-  QueueMemoryDeviceResult(MemoryDeviceCall::TestCooperativeLevel, D3DERR_DEVICELOST);
-  QueueMemoryDeviceResult(MemoryDeviceCall::TestCooperativeLevel, D3DERR_DEVICENOTRESET);
+  device.Fail("TestCooperativeLevel", D3DERR_DEVICELOST);
+  device.Fail("TestCooperativeLevel", D3DERR_DEVICENOTRESET);
   EXPECT_EQ(FlipFrame(), 1);
+  EXPECT_EQ(device.CallsStartingWith("Reset"), std::vector<std::string>{"Reset"});
   EXPECT_EQ(Pixel(0, 0), 0u);
   ShowSprite(0, 0, 0, 255);
   EXPECT_EQ(Pixel(2, 2), 0x00FF0000u);
   EXPECT_EQ(FlipFrame(), 1);
+  InstallGraphicsDevice(MemoryGraphicsDevice());
 }
 
 TEST_F(SpriteDisplayTest, FailedPresentLeavesTheScreenUnusable) {
-  QueueMemoryDeviceResult(MemoryDeviceCall::Present, D3DERR_DEVICELOST);
+  RecordingDevice device(MemoryGraphicsDevice());
+  InstallGraphicsDevice(&device);
+  device.Fail("Present", D3DERR_DEVICELOST);
   EXPECT_EQ(FlipFrame(), 1);
   EXPECT_EQ(MemoryPresentCount(), 0);
   EXPECT_EQ(FlipFrame(), 1);
   EXPECT_EQ(MemoryPresentCount(), 0);
+  EXPECT_EQ(device.CallsStartingWith("Present").size(), 1u);
+  InstallGraphicsDevice(MemoryGraphicsDevice());
 }
 }  // namespace
