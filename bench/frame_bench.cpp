@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "keyboard/memory/scripted_keyboard.h"
-#include "saver/memory/virtual_clock.h"
+#include "runtime/memory/virtual_clock.h"
 #include "saver/program.h"
 #include "saver/saver.h"
 #include "screen/memory/memory_blend.h"

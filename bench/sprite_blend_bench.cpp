@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "drawing/drawing.h"
-#include "saver/memory/virtual_clock.h"
+#include "runtime/memory/virtual_clock.h"
 #include "screen/memory/memory_blend.h"
 #include "screen/memory/memory_device.h"
 #include "screen/screen.h"

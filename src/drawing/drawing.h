@@ -86,10 +86,8 @@ DrawingContext* CurrentDrawingPass();
 void ApplyDrawingMode(DrawingContext* context, int32_t flags);
 void ConvertFrontColour(DrawingContext* context, RgbColour colour);
 void ConvertBackColour(DrawingContext* context, RgbColour colour);
-void PlotPixel(DrawingContext* context, int32_t x, int32_t y);
 // Anything that writes a pass's pixels other than through the primitives marks them.
 void MarkPixelsWritten(DrawingContext* context, const uint8_t* address, size_t bytes);
-void WritePixel(DrawingContext* context, uint8_t* address, int32_t x, int32_t y);
 void DrawHorizontalSpan(DrawingContext* context, int32_t x, int32_t length, int32_t y);
 void DrawVerticalSpan(DrawingContext* context, int32_t y, int32_t length, int32_t x);
 // Outline with ModeOutline, filled without. Radii beyond 524,288 draw nothing.

@@ -1,5 +1,6 @@
-// Clipped writing of single pixels and of the rows and columns that filled
-// primitives use.
+// Clipped writing of the rows and columns that filled primitives use, and the
+// marks of pixels written other than through the primitives. Single pixels are
+// written inline, by PlotInTarget.
 #include "drawing/drawing.h"
 #include "drawing/pixel_target.h"
 
@@ -7,21 +8,6 @@ void MarkPixelsWritten(DrawingContext* context, const uint8_t* address, size_t b
   if (context->writeMarks && bytes > 0) {
     MarkWritten(context->writeMarks, reinterpret_cast<uintptr_t>(context->pixels), address, bytes);
   }
-}
-
-void WritePixel(DrawingContext* context, uint8_t* address, int32_t, int32_t) {
-  address[0] = static_cast<uint8_t>(context->frontBlue);
-  address[1] = static_cast<uint8_t>(context->frontGreen);
-  address[2] = static_cast<uint8_t>(context->frontRed);
-  MarkPixelsWritten(context, address, 3);
-}
-
-void PlotPixel(DrawingContext* context, int32_t x, int32_t y) {
-  if (x < 0 || y < 0 || x >= context->width || y >= context->height) return;
-  const int32_t row = context->bottomUp ? context->height - 1 - y : y;
-  uint8_t* address = context->pixels + static_cast<intptr_t>(context->pitch) * row +
-                     static_cast<intptr_t>(context->bytesPerPixel) * x;
-  WritePixel(context, address, x, y);
 }
 
 void FillRow(const PixelTarget& target, int64_t x, int64_t length, int64_t y) {

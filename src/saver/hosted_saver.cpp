@@ -4,8 +4,8 @@
 #include <csignal>
 
 #include "keyboard/keyboard.h"
+#include "saver/program.h"
 #include "saver/saver.h"
-#include "screen/screen.h"
 #include "window/host.h"
 #include "window/window.h"
 
@@ -73,10 +73,9 @@ int RunSaverLoop(SaverLoop* loop) {
     if (loop->frameShown) loop->frameShown(frames);
     if (!going || !loop->followDisplay || !DisplaySizeChanged(session)) continue;
     // The screen, the sprite and the ring count all depend on the size: the
-    // saver is taken down as at its end and set up again.
+    // saver is taken down as at the program's end and set up again.
     TearDownSaver(&session);
-    CloseKeyboardInput();
-    EndScreenSystem();
+    EndSaverSystems();
     going = ready = SetUp(&session, loop);
   }
   TearDownSaver(&session);

@@ -43,10 +43,14 @@ void EndProgram() {
   // heap goes last, taking whatever is still allocated with it. The screen's
   // end step also drops its sprite table, which lives in that heap: nothing
   // may point into it once it is gone.
-  CloseKeyboardInput();
-  EndScreenSystem();
+  EndSaverSystems();
   EndWindowLibrary();
   EndSystemLibraries();
   ClearProgramParameters();
   DestroyRuntimeHeap();
+}
+
+void EndSaverSystems() {
+  CloseKeyboardInput();
+  EndScreenSystem();
 }

@@ -16,3 +16,7 @@ void StartProgram(std::vector<std::string> parameters);
 // The program's end, after the saver is torn down: everything StartProgram and
 // the saver brought up is released, the heap last.
 void EndProgram();
+// The first part of EndProgram: what the saver's set-up brought up (the keyboard
+// and the screen) is released, so that a loop may set the saver up again
+// before the program ends.
+void EndSaverSystems();

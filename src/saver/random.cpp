@@ -2,7 +2,7 @@
 // 19 and 27 bits. Seeded on first use from the thread id and the tick count.
 #include <cstdint>
 
-#include "saver/clock.h"
+#include "runtime/clock.h"
 #include "saver/saver.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "runtime/heap.h"
 #include "screen/device.h"
-#include "screen/screen.h"
+#include "screen/frame.h"
 #include "screen/screen_internal.h"
 
 struct SpriteVertex {

@@ -1,7 +1,48 @@
-// What each binding may leave out of what the suites expect, stated once.
+// What each binding may do differently from the others, stated once with its
+// reason. Pictures: writes of opaque texels, clears and fills are exact
+// everywhere; blends and what reaches the display are held to these bounds, per
+// colour channel. Keys: how long one the user pressed may take to show.
+// Windows: what a binding's window system leaves out of what USER32 does.
 #pragma once
 
+#include <cstdint>
+
+#include "conformance/graphics_binding.h"
+#include "conformance/keyboard_binding.h"
 #include "conformance/window_binding.h"
+
+struct GraphicsTolerances {
+  int32_t blend;  // a blended channel against S × a + D × (1 − a), rounded to nearest
+  int32_t shown;  // a channel on the display against the back buffer's
+};
+
+constexpr GraphicsTolerances TolerancesOf(GraphicsBindingKind kind) {
+  switch (kind) {
+    case GraphicsBindingKind::Memory:
+      return {0, 0};  // the blend is computed exactly, and presenting copies bytes
+    case GraphicsBindingKind::Sdl:
+      return {0, 0};  // the memory blend, shown on a display of 8 bits a channel (the Xvfb's)
+    case GraphicsBindingKind::Direct3D9:
+      return {1, 0};  // the driver blends in its own fixed point: one off at most under Wine
+  }
+  return {0, 0};
+}
+
+struct KeyboardTolerances {
+  int32_t keyMilliseconds;  // how long a key the user pressed may take to reach a read
+};
+
+constexpr KeyboardTolerances KeyboardTolerancesOf(KeyboardBindingKind kind) {
+  switch (kind) {
+    case KeyboardBindingKind::Scripted:
+      return {0};  // the script is the keyboard: the very next read has it
+    case KeyboardBindingKind::Sdl:
+      return {3000};  // the X server's event reaches SDL's queue when the window is pumped
+    case KeyboardBindingKind::DirectInput:
+      return {10000};  // Wine passes it through its server and the window's message queue
+  }
+  return {0};
+}
 
 struct WindowTolerances {
   bool heardWhenShown;         // a window has heard WM_SIZE and WM_MOVE once it is shown

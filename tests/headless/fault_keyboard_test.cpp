@@ -3,22 +3,33 @@
 // the first read. The frames are driven one by one, bounded by the test.
 #include <gtest/gtest.h>
 
-#include "fault_bindings.h"
-#include "keyboard/memory/scripted_keyboard.h"
+#include <functional>
+
 #include "saver/program.h"
 #include "saver/saver.h"
+#include "wrapped_bindings.h"
 
 namespace {
 constexpr int32_t kFrames = 200;  // more than one ring sequence of 40 frames
+
+struct KeyboardFault {
+  const char* name;
+  std::function<void(RecordingKeyboard&)> inject;
+};
 }  // namespace
 
 TEST(FaultKeyboardTest, WithoutAKeyboardTheSaverRunsOnAndNeverSeesEscape) {
-  const ScriptedKeyboardFault faults[] = {FaultLoadLibrary, FaultFindEntry, FaultCreateInput,
-                                          FaultCreateDevice, FaultSetDataFormat};
-  for (ScriptedKeyboardFault fault : faults) {
-    SCOPED_TRACE(fault);
-    InstallFaultyHeadlessBindings(64, 48, 1);
-    ScriptKeyboardFault(fault);
+  const KeyboardFault faults[] = {
+      {"no DINPUT.DLL", [](auto& k) { k.Refuse("LoadInputLibrary"); }},
+      {"no DirectInputCreateEx entry", [](auto& k) { k.Refuse("FindInputEntry"); }},
+      {"no DirectInput object", [](auto& k) { k.Fail("CreateInput", kInputFailed); }},
+      {"no keyboard device", [](auto& k) { k.Fail("CreateDevice", kInputFailed); }},
+      {"data format refused", [](auto& k) { k.Fail("SetDataFormat", kInputFailed); }},
+  };
+  for (const KeyboardFault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    WrappedBindings bindings(64, 48, 1);
+    fault.inject(bindings.keyboard);
 
     // The program's start and end steps around the saver, as RunProgram takes them.
     StartProgram({});
@@ -31,7 +42,8 @@ TEST(FaultKeyboardTest, WithoutAKeyboardTheSaverRunsOnAndNeverSeesEscape) {
 
     EXPECT_EQ(going, kFrames);
     EXPECT_FALSE(session.leave);
-    EXPECT_GE(passedCalls.presents, kFrames);
-    ExpectNothingLeftBehind();
+    EXPECT_TRUE(bindings.keyboard.CallsStartingWith("GetDeviceState").empty());
+    EXPECT_GE(static_cast<int32_t>(bindings.device.CallsStartingWith("Present").size()), kFrames);
+    ExpectNothingLeftBehind(bindings);
   }
 }

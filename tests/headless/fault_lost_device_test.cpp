@@ -3,13 +3,12 @@
 // the program ends holding nothing.
 #include <gtest/gtest.h>
 
-#include "fault_bindings.h"
-#include "keyboard/memory/scripted_keyboard.h"
-#include "saver/program.h"
+#include "wrapped_bindings.h"
 
 namespace {
 constexpr int32_t kFrames = 10;  // Escape is held on the tenth frame's keyboard read
 constexpr int32_t kLostFrom = 4;
+constexpr int32_t kLooksPerFrame = 64;  // more than a frame's wait for the device makes
 
 struct LostDevice {
   const char* name;
@@ -31,22 +30,28 @@ TEST(FaultLostDeviceTest, ALostDeviceStopsPresentationButNotTheFrames) {
   };
   for (const LostDevice& c : cases) {
     SCOPED_TRACE(c.name);
-    InstallFaultyHeadlessBindings(64, 48, kFrames);
-    graphicsFaults.lostFromFrame = kLostFrom;
-    graphicsFaults.lostFrames = c.frames;
-    graphicsFaults.lostAnswer = c.answer;
-    graphicsFaults.refuseReset = c.refuseReset;
+    WrappedBindings bindings(64, 48, kFrames);
+    RecordingDevice& device = bindings.device;
 
-    EXPECT_EQ(RunProgram({}), 0);
+    // Every look at the device on a lost frame answers the case's answer.
+    const ProgramRun run = RunProgramByFrames(bindings, [&](int32_t frame) {
+      device.ClearFails();
+      if (frame < kLostFrom || (c.frames != 0 && frame >= kLostFrom + c.frames)) return;
+      for (int32_t k = 0; k < kLooksPerFrame; ++k) device.Fail("TestCooperativeLevel", c.answer);
+      if (c.refuseReset) device.Fail("Reset", D3DERR_DEVICELOST);
+    });
 
-    EXPECT_EQ(ScriptedKeyboardReads(), kFrames);
-    ASSERT_GE(passedCalls.frames.size(), static_cast<size_t>(kFrames));
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.frames.size(), static_cast<size_t>(kFrames));
+    EXPECT_EQ(bindings.keyboard.CallsStartingWith("GetDeviceState").size(),
+              static_cast<size_t>(kFrames));
     for (int32_t frame = 1; frame <= kFrames; ++frame) {
-      const FrameCalls& calls = passedCalls.frames[frame - 1];
+      const Calls& calls = run.frames[frame - 1];
       const bool presented = frame < kLostFrom || c.recovers;
-      EXPECT_EQ(calls.presents > 0, presented) << "frame " << frame;
-      EXPECT_EQ(calls.draws, 1) << "frame " << frame << " still shows the sprite";
+      EXPECT_EQ(CountCalls(calls, "Present") > 0, presented) << "frame " << frame;
+      EXPECT_EQ(CountCalls(calls, "DrawPrimitiveUP"), 1)
+          << "frame " << frame << " still shows the sprite";
     }
-    ExpectNothingLeftBehind();
+    ExpectNothingLeftBehind(bindings);
   }
 }

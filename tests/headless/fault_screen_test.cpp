@@ -4,65 +4,75 @@
 
 #include <functional>
 
-#include "fault_bindings.h"
-#include "keyboard/memory/scripted_keyboard.h"
-#include "saver/program.h"
-#include "screen/memory/memory_device.h"
+#include "wrapped_bindings.h"
 
 namespace {
 constexpr int32_t kFrames = 12;  // Escape is held on the twelfth frame's keyboard read
 
 struct SetUpFault {
   const char* name;
-  std::function<void()> inject;
+  std::function<void(WrappedBindings&)> inject;
 };
 
-void QueueFailure(MemoryDeviceCall call) {
-  QueueMemoryDeviceResult(call, D3DERR_NOTAVAILABLE);
+void Refuse(WrappedBindings& b, const char* call) {
+  b.device.Fail(call, D3DERR_NOTAVAILABLE);
 }
 
 const SetUpFault kSetUpFaults[] = {
-    {"screen system: no d3d9 library", [] { graphicsFaults.noLibrary = true; }},
-    {"screen system: no Direct3DCreate9 entry", [] { graphicsFaults.noEntry = true; }},
-    {"screen system: no Direct3D object", [] { graphicsFaults.noObject = true; }},
-    {"screen system: no usable display mode", [] { graphicsFaults.noDisplayMode = true; }},
+    {"screen system: no d3d9 library", [](auto& b) { Refuse(b, "LoadDeviceLibrary"); }},
+    {"screen system: no Direct3DCreate9 entry", [](auto& b) { Refuse(b, "FindCreateFunction"); }},
+    {"screen system: no Direct3D object", [](auto& b) { Refuse(b, "Direct3DCreate9"); }},
+    {"screen system: no usable display mode",
+     [](auto& b) {
+       for (int format = 0; format < 3; ++format) Refuse(b, "GetAdapterModeCount");
+     }},
     {"screen system: hidden window class refused",
-     [] { windowFaults.refusedClassRegistration = "MultimediaBase Class"; }},
+     [](auto& b) { b.windows.refusedClasses.insert("MultimediaBase Class"); }},
     {"screen system: hidden window refused",
-     [] { windowFaults.refusedWindowClass = "MultimediaBase Class"; }},
-    {"open screen: child window refused", [] { windowFaults.refusedWindowClass = "STATIC"; }},
-    {"open screen: display mode query fails",
-     [] { QueueFailure(MemoryDeviceCall::GetAdapterDisplayMode); }},
-    {"open screen: capability query fails", [] { QueueFailure(MemoryDeviceCall::GetDeviceCaps); }},
-    {"open screen: device creation fails", [] { QueueFailure(MemoryDeviceCall::CreateDevice); }},
-    {"host window: class refused", [] { windowFaults.refusedClassRegistration = "WindowClass_0"; }},
-    {"host window: window refused", [] { windowFaults.refusedWindowClass = "WindowClass_0"; }},
+     [](auto& b) { b.windows.refusedWindowClasses.insert("MultimediaBase Class"); }},
+    {"open screen: child window refused",
+     [](auto& b) { b.windows.refusedWindowClasses.insert("STATIC"); }},
+    {"open screen: display mode query fails", [](auto& b) { Refuse(b, "GetAdapterDisplayMode"); }},
+    {"open screen: capability query fails", [](auto& b) { Refuse(b, "GetDeviceCaps"); }},
+    {"open screen: device creation fails", [](auto& b) { Refuse(b, "CreateDevice"); }},
+    {"host window: class refused",
+     [](auto& b) { b.windows.refusedClasses.insert("WindowClass_0"); }},
+    {"host window: window refused",
+     [](auto& b) { b.windows.refusedWindowClasses.insert("WindowClass_0"); }},
 };
 }  // namespace
 
 TEST(FaultScreenTest, WithoutAScreenTheSaverRunsUntilEscapeAndEndsHoldingNothing) {
   for (const SetUpFault& fault : kSetUpFaults) {
     SCOPED_TRACE(fault.name);
-    InstallFaultyHeadlessBindings(64, 48, kFrames);
-    fault.inject();
+    WrappedBindings bindings(64, 48, kFrames);
+    fault.inject(bindings);
 
-    EXPECT_EQ(RunProgram({}), 0);
+    const ProgramRun run = RunProgramByFrames(bindings);
 
-    EXPECT_EQ(ScriptedKeyboardReads(), kFrames) << "one keyboard read per frame until Escape";
-    EXPECT_EQ(passedCalls.presents, 0);
-    ExpectNothingLeftBehind();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.frames.size(), static_cast<size_t>(kFrames));
+    EXPECT_EQ(bindings.keyboard.CallsStartingWith("GetDeviceState").size(),
+              static_cast<size_t>(kFrames))
+        << "one keyboard read per frame until Escape";
+    int32_t presents = CountCalls(run.setUp, "Present") + CountCalls(run.end, "Present");
+    for (const Calls& frame : run.frames) presents += CountCalls(frame, "Present");
+    EXPECT_EQ(presents, 0);
+    ExpectNothingLeftBehind(bindings);
   }
 }
 
 TEST(FaultScreenTest, AFullSetUpPresentsEveryFrameAndEndsHoldingNothing) {
-  InstallFaultyHeadlessBindings(64, 48, kFrames);
+  WrappedBindings bindings(64, 48, kFrames);
 
-  EXPECT_EQ(RunProgram({}), 0);
+  const ProgramRun run = RunProgramByFrames(bindings);
 
-  EXPECT_EQ(ScriptedKeyboardReads(), kFrames);
-  ASSERT_GE(passedCalls.frames.size(), static_cast<size_t>(kFrames));
+  EXPECT_EQ(run.exitCode, 0);
+  ASSERT_EQ(run.frames.size(), static_cast<size_t>(kFrames));
+  EXPECT_EQ(bindings.keyboard.CallsStartingWith("GetDeviceState").size(),
+            static_cast<size_t>(kFrames));
   for (int32_t frame = 1; frame <= kFrames; ++frame) {
-    EXPECT_GE(passedCalls.frames[frame - 1].presents, 1) << "frame " << frame;
+    EXPECT_GE(CountCalls(run.frames[frame - 1], "Present"), 1) << "frame " << frame;
   }
-  ExpectNothingLeftBehind();
+  ExpectNothingLeftBehind(bindings);
 }

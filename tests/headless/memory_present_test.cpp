@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "drawing/drawing.h"
-#include "saver/memory/virtual_clock.h"
+#include "runtime/memory/virtual_clock.h"
 #include "screen/memory/memory_device.h"
 #include "screen/screen.h"
 #include "screen/screen_internal.h"

@@ -11,7 +11,7 @@
 #include "keyboard/memory/scripted_keyboard.h"
 #include "render_run.h"
 #include "render_test_files.h"
-#include "saver/memory/virtual_clock.h"
+#include "runtime/memory/virtual_clock.h"
 #include "saver/saver.h"
 
 namespace {

@@ -7,8 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "doubles/recording_device.h"
 #include "keyboard/keyboard.h"
-#include "saver/clock.h"
+#include "runtime/clock.h"
 #include "saver/hosted_saver.h"
 #include "saver/program.h"
 #include "saver/saver.h"
@@ -138,10 +139,12 @@ TEST_F(HostedSaver, AFrameLimitKeepsTheLastPictureUntilEscape) {
 
 // Out of memory for the screen or for the sprite: the loop says so and shows nothing.
 TEST_F(HostedSaver, NoScreenOrSpriteOfTheDisplaySizeEndsItWithOne) {
-  for (MemoryDeviceCall failing :
-       {MemoryDeviceCall::CreateDevice, MemoryDeviceCall::CreateTexture}) {
+  for (const char* failing : {"CreateDevice", "CreateTexture"}) {
+    SCOPED_TRACE(failing);
     Start({64, 48}, 0);
-    QueueMemoryDeviceResult(failing, E_OUTOFMEMORY);
+    RecordingDevice device(MemoryGraphicsDevice());
+    InstallGraphicsDevice(&device);
+    device.Fail(failing, E_OUTOFMEMORY);
     SaverLoop loop;
     loop.followDisplay = true;
     EXPECT_EQ(RunSaverLoop(&loop), 1);
@@ -150,5 +153,6 @@ TEST_F(HostedSaver, NoScreenOrSpriteOfTheDisplaySizeEndsItWithOne) {
     EXPECT_EQ(loop.height, 48);
     EXPECT_EQ(pauses->shown.size(), 0u);
     TearDown();
+    InstallGraphicsDevice(MemoryGraphicsDevice());
   }
 }

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "fakes/fake_graphics_device.h"
+#include "doubles/recording_device.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/memory/scripted_keyboard.h"
-#include "saver/clock.h"
-#include "saver/memory/virtual_clock.h"
+#include "runtime/clock.h"
+#include "runtime/memory/virtual_clock.h"
 #include "saver/program.h"
 #include "saver/saver.h"
 #include "saver/settings.h"
@@ -104,12 +104,11 @@ TEST_F(SaverLoop, SetUpCoversTheDisplayWithATopmostWindowAndClearsTheScreen) {
   EXPECT_EQ(cleared, 64 * 48);
 }
 
-// The device calls of the set-up, through the recording device on the headless
-// windows and keyboard.
+// The device calls of the set-up, through the recording device over the memory
+// device, on the headless windows and keyboard.
 TEST(SaverSetUp, OpensAScreenThatPresentsAtOnceAndClearsItToBlackBeforeTheSprite) {
   InstallHeadlessBindings(64, 48, 0);
-  FakeGraphicsDevice device;
-  device.displayMode = D3DDISPLAYMODE{64, 48, 60, D3DFMT_X8R8G8B8};
+  RecordingDevice device(MemoryGraphicsDevice());
   InstallGraphicsDevice(&device);
   StartProgram({});
   SaverSession session;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "doubles/recording_device.h"
 #include "drawing/drawing.h"
 #include "keyboard/keyboard.h"
 #include "saver/program.h"
@@ -74,6 +75,7 @@ Picture SpriteTexels() {
 class SettledBlendTest : public testing::TestWithParam<BlendPath> {
  protected:
   SaverSession session{};
+  RecordingDevice device{MemoryGraphicsDevice()};
   Size size{};
   Picture model;  // the back buffer, as the full blend makes it
   uint32_t seed = 99;
@@ -92,6 +94,7 @@ class SettledBlendTest : public testing::TestWithParam<BlendPath> {
   void Start(Size s) {
     size = s;
     InstallHeadlessBindings(s.width, s.height, 0);
+    InstallGraphicsDevice(&device);
     StartProgram({});
     FrameDelay = 0;
     SetUpSaver(&session);
@@ -102,6 +105,7 @@ class SettledBlendTest : public testing::TestWithParam<BlendPath> {
     if (size.width == 0) return;
     TearDownSaver(&session);
     EndProgram();
+    InstallGraphicsDevice(MemoryGraphicsDevice());
     size = Size{};
   }
 
@@ -131,7 +135,6 @@ class SettledBlendTest : public testing::TestWithParam<BlendPath> {
 
   // What may happen to the screen between two frames.
   void Disturb(int32_t frame) {
-    GraphicsDevice& device = Device();
     if (frame % 97 == 50) {  // a clear to a colour
       const uint8_t blue = static_cast<uint8_t>(Random(256)), green = 40, red = 200;
       ClearScreen(MakeRgb(red, green, blue));
@@ -169,12 +172,13 @@ TEST_P(SettledBlendTest, EveryFrameAsTheFullBlendMakesIt) {
       // Now and then the device is lost in the frame's flip, and reset: black.
       const bool lost = frame % 211 == 100, notReset = frame % 149 == 70;
       if (lost) {
-        QueueMemoryDeviceResult(MemoryDeviceCall::TestCooperativeLevel, D3DERR_DEVICELOST);
-        QueueMemoryDeviceResult(MemoryDeviceCall::TestCooperativeLevel, D3DERR_DEVICELOST);
-        QueueMemoryDeviceResult(MemoryDeviceCall::TestCooperativeLevel, D3DERR_DEVICENOTRESET);
+        device.Fail("TestCooperativeLevel", D3DERR_DEVICELOST);
+        device.Fail("TestCooperativeLevel", D3DERR_DEVICELOST);
+        device.Fail("TestCooperativeLevel", D3DERR_DEVICENOTRESET);
       } else if (notReset) {
-        QueueMemoryDeviceResult(MemoryDeviceCall::TestCooperativeLevel, D3DERR_DEVICENOTRESET);
+        device.Fail("TestCooperativeLevel", D3DERR_DEVICENOTRESET);
       }
+      device.TakeCalls();  // only the failures matter here
       ASSERT_TRUE(RunSaverFrame(&session));
       BlendModel(0, 0);
       if (lost || notReset) std::fill(model.begin(), model.end(), 0);

@@ -1,13 +1,17 @@
-// Sprites made, drawn on and shown over the headless device: the pictures they
-// leave in the back buffer and in what was presented.
+// Sprites made, drawn on and shown by the screen logic over the headless device:
+// the pictures they leave in the back buffer. How the device itself blends and
+// presents is checked on every binding by tests/conformance.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "doubles/recording_device.h"
 #include "drawing/drawing.h"
-#include "saver/memory/virtual_clock.h"
+#include "drawing/pixel_target.h"
+#include "runtime/memory/virtual_clock.h"
 #include "screen/memory/memory_device.h"
 #include "screen/screen.h"
 #include "screen/sprites.h"
@@ -97,7 +101,7 @@ class SpriteDisplayTest : public testing::Test {
     ASSERT_NE(BeginSpriteDrawing(context), 0);
     SetDrawingMode(ModeOutline);
     ConvertFrontColour(context, colour);
-    PlotPixel(context, x, y);
+    PlotInTarget(TargetOf(context), x, y);
     EndDrawing();
   }
 };
@@ -134,36 +138,6 @@ TEST_F(SpriteDisplayTest, DrawingPassLeavesTheSpriteOpaque) {
   EXPECT_GT(red, 8);
 }
 
-TEST_F(SpriteDisplayTest, IntensityScalesTheBlendOverBlack) {
-  struct Case {
-    int32_t intensity;
-    uint32_t red;
-  };
-  // Full red over black rounds to the intensity itself: every intensity short
-  // of 255, the high ones too, is a partial blend.
-  const Case cases[] = {{0, 0},     {1, 1},     {30, 30},   {128, 128}, {199, 199},
-                        {200, 200}, {230, 230}, {254, 254}, {255, 255}};
-  ASSERT_NE(MakeSprite(0, kWidth, kHeight, kOpaque), nullptr);
-  PlotOne(0, 3, 2, kRed);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.intensity);
-    ClearScreen(0);
-    ShowSprite(0, 0, 0, c.intensity);
-    EXPECT_EQ(Red(3, 2), c.red);
-    EXPECT_EQ(Pixel(3, 2) & 0xFFFF, 0u);
-    EXPECT_EQ(Pixel(4, 2), 0u);
-  }
-}
-
-TEST_F(SpriteDisplayTest, TransparentSpriteBlendsOnlyItsDrawnTexels) {
-  ClearScreen(kWhite);
-  ASSERT_NE(MakeSprite(0, kWidth, kHeight, 0), nullptr);
-  PlotOne(0, 6, 1, kRed);
-  ShowSprite(0, 0, 0, 30);
-  EXPECT_EQ(Pixel(6, 1), 0x00FFE1E1u);  // green and blue: 255 × 225 / 255
-  EXPECT_EQ(Pixel(5, 1), 0x00FFFFFFu);
-}
-
 TEST_F(SpriteDisplayTest, TwentyDisplaysLeaveAboutEightPercentOfTheDifference) {
   ClearScreen(kWhite);
   ASSERT_NE(MakeSprite(0, kWidth, kHeight, kOpaque), nullptr);
@@ -177,81 +151,34 @@ TEST_F(SpriteDisplayTest, TwentyDisplaysLeaveAboutEightPercentOfTheDifference) {
   EXPECT_EQ(Pixel(5, 5), 0x00FFFFFFu);  // an unchanged sprite pixel stays reached
 }
 
-TEST_F(SpriteDisplayTest, TexelLandsOnThePixelAtTheSpritesPosition) {
-  ASSERT_NE(MakeSprite(1, 4, 3, kOpaque), nullptr);
-  DrawingContext* context = LockSpriteForDrawing(1);
-  ASSERT_NE(BeginSpriteDrawing(context), 0);
-  for (int32_t j = 0; j < 3; ++j) {
-    for (int32_t i = 0; i < 4; ++i) {
-      uint8_t* texel = context->pixels + j * context->pitch + i * 4;
-      texel[0] = static_cast<uint8_t>(10 * i + 1);
-      texel[1] = static_cast<uint8_t>(10 * j + 1);
-      MarkPixelsWritten(context, texel, 4);
-    }
-  }
-  EndDrawing();
-  struct Case {
-    int32_t x, y;
-  };
-  const Case cases[] = {
-      {0, 0}, {5, 3}, {-2, -1}, {14, 6}};  // whole, inside, cut left/top, cut right/bottom
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
-    ClearScreen(kWhite);
-    ShowSprite(1, c.x, c.y, 255);
-    for (int32_t y = 0; y < kHeight; ++y) {
-      for (int32_t x = 0; x < kWidth; ++x) {
-        int32_t i = x - c.x, j = y - c.y;
-        bool covered = i >= 0 && i < 4 && j >= 0 && j < 3;
-        uint32_t expected =
-            covered ? static_cast<uint32_t>((10 * j + 1) << 8 | (10 * i + 1)) : 0x00FFFFFFu;
-        ASSERT_EQ(Pixel(x, y), expected) << x << "," << y;
-      }
-    }
-  }
-}
-
-TEST_F(SpriteDisplayTest, SpriteWhollyOutsideDrawsNothing) {
-  ClearScreen(kWhite);
-  ASSERT_NE(MakeSprite(0, 4, 3, kOpaque), nullptr);
-  const int32_t outside[][2] = {{kWidth, 0}, {-4, 0}, {0, kHeight}, {0, -3}};
-  for (const auto& at : outside) ShowSprite(0, at[0], at[1], 255);
-  EXPECT_EQ(BackBuffer(), std::vector<uint32_t>(kWidth * kHeight, 0x00FFFFFFu));
-}
-
-TEST_F(SpriteDisplayTest, PresentShowsTheFrameAndTheBackBufferKeepsIt) {
-  ASSERT_NE(MakeSprite(0, kWidth, kHeight, kOpaque), nullptr);
-  PlotOne(0, 1, 1, kRed);
-  ShowSprite(0, 0, 0, 30);
-  ASSERT_EQ(FlipFrame(), 1);
-  int32_t pitch = 0;
-  const uint8_t* presented = MemoryPresentedPicture(nullptr, nullptr, &pitch);
-  ASSERT_NE(presented, nullptr);
-  EXPECT_EQ(Picture(presented, pitch), BackBuffer());
-  EXPECT_EQ(Red(1, 1), 30u);
-  ShowSprite(0, 0, 0, 30);  // the next frame starts from this one
-  ASSERT_EQ(FlipFrame(), 1);
-  EXPECT_EQ(Red(1, 1), 56u);  // 30 + (255 - 30) × 30 / 255, rounded
-}
-
+// The memory device's objects pass through the recording device unchanged, so
+// that it may stand in front of it for one test and step aside at the end.
 TEST_F(SpriteDisplayTest, ResetDeviceKeepsSpritesAndBlacksTheBackBuffer) {
+  RecordingDevice device(MemoryGraphicsDevice());
+  InstallGraphicsDevice(&device);
   ClearScreen(kWhite);
   ASSERT_NE(MakeSprite(0, kWidth, kHeight, kOpaque), nullptr);
   PlotOne(0, 2, 2, kRed);
-  QueueMemoryDeviceResult(MemoryDeviceCall::TestCooperativeLevel, D3DERR_DEVICELOST);
-  QueueMemoryDeviceResult(MemoryDeviceCall::TestCooperativeLevel, D3DERR_DEVICENOTRESET);
+  device.Fail("TestCooperativeLevel", D3DERR_DEVICELOST);
+  device.Fail("TestCooperativeLevel", D3DERR_DEVICENOTRESET);
   EXPECT_EQ(FlipFrame(), 1);
+  EXPECT_EQ(device.CallsStartingWith("Reset"), std::vector<std::string>{"Reset"});
   EXPECT_EQ(Pixel(0, 0), 0u);
   ShowSprite(0, 0, 0, 255);
   EXPECT_EQ(Pixel(2, 2), 0x00FF0000u);
   EXPECT_EQ(FlipFrame(), 1);
+  InstallGraphicsDevice(MemoryGraphicsDevice());
 }
 
 TEST_F(SpriteDisplayTest, FailedPresentLeavesTheScreenUnusable) {
-  QueueMemoryDeviceResult(MemoryDeviceCall::Present, D3DERR_DEVICELOST);
+  RecordingDevice device(MemoryGraphicsDevice());
+  InstallGraphicsDevice(&device);
+  device.Fail("Present", D3DERR_DEVICELOST);
   EXPECT_EQ(FlipFrame(), 1);
   EXPECT_EQ(MemoryPresentCount(), 0);
   EXPECT_EQ(FlipFrame(), 1);
   EXPECT_EQ(MemoryPresentCount(), 0);
+  EXPECT_EQ(device.CallsStartingWith("Present").size(), 1u);
+  InstallGraphicsDevice(MemoryGraphicsDevice());
 }
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "keyboard/keyboard.h"
 #include "keyboard/sdl/sdl_keyboard.h"
-#include "saver/clocks.h"
+#include "runtime/clocks.h"
 #include "screen/device.h"
 #include "screen/screen.h"
 #include "sdl_display.h"

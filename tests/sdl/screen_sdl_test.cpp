@@ -1,6 +1,7 @@
 // The screen and a sprite on a real display: the back buffer in memory, blended
-// as the headless device blends, and shown through the window's surface; the
-// picture on the display is read back with ImageMagick's import.
+// as the headless device blends, and shown through the window's surface, only
+// the parts that changed; the picture on the display is read back with
+// ImageMagick's import. What every binding does alike is in tests/conformance.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +12,8 @@
 #include <vector>
 
 #include "drawing/drawing.h"
-#include "saver/clocks.h"
+#include "drawing/pixel_target.h"
+#include "runtime/clocks.h"
 #include "screen/device.h"
 #include "screen/memory/memory_device.h"
 #include "screen/screen.h"
@@ -130,7 +132,7 @@ class SdlScreenTest : public testing::TestWithParam<int32_t> {
     ASSERT_NE(BeginSpriteDrawing(context), 0);
     SetDrawingMode(ModeOutline);
     ConvertFrontColour(context, 0x0000FF);
-    PlotPixel(context, x, y);
+    PlotInTarget(TargetOf(context), x, y);
     EndDrawing();
   }
 
@@ -176,24 +178,6 @@ TEST_P(SdlScreenTest, RedShownAtIntensity30ReadsBack30WithoutARenderer) {
   EXPECT_EQ(BackBufferPixel(3, 2), 0x1E0000u);  // 255 × 30 / 255
   EXPECT_EQ(BackBufferPixel(4, 2), 0u);
   EXPECT_EQ(SDL_GetRenderer(SdlWindowOf(host)), nullptr) << "no OpenGL, no texture upload";
-}
-
-TEST_P(SdlScreenTest, PresentKeepsTheBackBufferAndShowsItOnTheDisplay) {
-  ClearScreen(0x00FF00);  // green everywhere, to be faded towards the black sprite
-  ASSERT_NE(MakeSprite(0, screenWidth, kHeight, 8), nullptr);
-  PlotRed(3, 2);
-  for (int frame = 0; frame < 2; ++frame) {
-    ShowSprite(0, 0, 0, 30);
-    ASSERT_EQ(FlipFrame(), 1);
-  }
-  uint32_t pixel = BackBufferPixel(3, 2);
-  EXPECT_NEAR(static_cast<int>(pixel >> 16), 56, 2);           // 30, then 30 + 225 × 30 / 255
-  EXPECT_NEAR(static_cast<int>((pixel >> 8) & 0xFF), 199, 2);  // 255 × (225/255)²
-  int red = -1, green = -1, blue = -1;
-  ASSERT_TRUE(DisplayPixel(3, 2, &red, &green, &blue));
-  EXPECT_EQ(red, static_cast<int>(pixel >> 16));
-  EXPECT_EQ(green, static_cast<int>((pixel >> 8) & 0xFF));
-  EXPECT_EQ(blue, static_cast<int>(pixel & 0xFF));
 }
 
 TEST_P(SdlScreenTest, TheDisplayShowsTheBackBuffer) {

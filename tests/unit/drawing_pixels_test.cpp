@@ -1,11 +1,13 @@
-// Writing single pixels and spans: byte order, untouched fourth byte, row
-// order and clipping at the target's edges.
+// Writing single pixels and spans through the writer the circles use
+// (PlotInTarget, StorePixel, FillRow, FillColumn): byte order, untouched fourth
+// byte, row order, clipping at the target's edges and the written marks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "drawing/drawing.h"
+#include "drawing/pixel_target.h"
 #include "drawing_target.h"
 
 namespace {
@@ -35,7 +37,7 @@ TEST_F(PixelWriting, WritesBlueGreenRedAndKeepsTheFourthByte) {
   TestTarget target = MakeTarget(8, 4);
   const std::vector<uint8_t> expected = WithPixel(target, 2 * target.pitch + 20, 3);
   DrawingContext* context = OpenWithColour(target, OutputFourBytesB);
-  PlotPixel(context, 5, 2);
+  PlotInTarget(TargetOf(context), 5, 2);
   EXPECT_EQ(target.bytes, expected);
   EXPECT_EQ(target.bytes[2 * target.pitch + 23], 0xAA);
 }
@@ -44,7 +46,7 @@ TEST_F(PixelWriting, ThreeBytePixelsArePacked) {
   TestTarget target = MakeTarget(8, 4, 3);
   const std::vector<uint8_t> expected = WithPixel(target, 2 * target.pitch + 15, 3);
   DrawingContext* context = OpenWithColour(target, 0);
-  PlotPixel(context, 5, 2);
+  PlotInTarget(TargetOf(context), 5, 2);
   EXPECT_EQ(target.bytes, expected);
 }
 
@@ -52,7 +54,7 @@ TEST_F(PixelWriting, BottomUpPutsRowZeroLastInMemory) {
   TestTarget target = MakeTarget(8, 4);
   const std::vector<uint8_t> expected = WithPixel(target, 3 * target.pitch + 4 * 6, 3);
   DrawingContext* context = OpenWithColour(target, OutputBottomUp | OutputFourBytesB);
-  PlotPixel(context, 6, 0);
+  PlotInTarget(TargetOf(context), 6, 0);
   EXPECT_EQ(target.bytes, expected);
 }
 
@@ -75,17 +77,54 @@ TEST_F(PixelWriting, BottomUpCirclesLandMirrored) {
   }
 }
 
+// The 8 x 4 target lies inside a frame that a stray write just past any edge
+// would reach: a row above, a row below, and padding at the end of every row.
 TEST_F(PixelWriting, PixelsOutsideTheTargetChangeNothing) {
-  const int32_t outside[][2] = {{-1, 0},        {0, -1},        {8, 0},
-                                {0, 4},         {-1, -1},       {8, 4},
-                                {INT32_MIN, 0}, {0, INT32_MAX}, {INT32_MAX, INT32_MIN}};
-  TestTarget target = MakeTarget(8, 4);
-  const std::vector<uint8_t> before = target.bytes;
-  DrawingContext* context = OpenWithColour(target, OutputFourBytesB);
-  for (const auto& point : outside) PlotPixel(context, point[0], point[1]);
-  EXPECT_EQ(target.bytes, before);
-  PlotPixel(context, 7, 3);
-  EXPECT_NE(target.bytes, before);
+  const int32_t outside[][2] = {{-1, 0},  {0, -1},        {8, 0},         {0, 4},
+                                {-1, -1}, {8, 4},         {8, 3},         {7, 4},
+                                {-1, 3},  {INT32_MIN, 0}, {0, INT32_MAX}, {INT32_MAX, INT32_MIN}};
+  for (int32_t outputFlags : {OutputFourBytesB, OutputBottomUp | OutputFourBytesB}) {
+    SCOPED_TRACE(testing::Message() << "flags " << outputFlags);
+    TestTarget frame = MakeTarget(8, 6);
+    const std::vector<uint8_t> before = frame.bytes;
+    DrawingContext* context = OpenWithColour(frame, outputFlags);
+    context->pixels += frame.pitch;
+    context->height = 4;
+    for (const auto& point : outside) PlotInTarget(TargetOf(context), point[0], point[1]);
+    EXPECT_EQ(frame.bytes, before);
+    PlotInTarget(TargetOf(context), 7, outputFlags & OutputBottomUp ? 0 : 3);
+    EXPECT_EQ(frame.bytes, WithPixel(frame, 4 * frame.pitch + 4 * 7, 3));
+    EndDrawing();
+  }
+}
+
+// Each stored pixel marks the 64-byte chunks its three bytes touch, and no other.
+TEST_F(PixelWriting, StoredPixelsMarkTheChunksTheyTouch) {
+  struct Case {
+    int32_t bytesPerPixel, outputFlags, x, y;
+    std::vector<size_t> chunks;
+  };
+  constexpr int32_t kFour = OutputFourBytesB, kBottomUp = OutputBottomUp | OutputFourBytesB;
+  // 40 pixels a row: a pitch of 168 bytes with 4 a pixel, of 128 with 3.
+  const Case cases[] = {{4, kFour, 0, 0, {0}},     {4, kFour, 15, 0, {0}},   {4, kFour, 16, 0, {1}},
+                        {4, kFour, 0, 1, {2}},     {4, kFour, 6, 1, {3}},    {4, kFour, 39, 2, {7}},
+                        {4, kFour, -1, 0, {}},     {4, kFour, 40, 1, {}},    {4, kFour, 0, 3, {}},
+                        {3, 0, 21, 0, {0, 1}},     {3, 0, 20, 1, {2}},       {3, 0, 21, 1, {2, 3}},
+                        {4, kBottomUp, 0, 0, {5}}, {4, kBottomUp, 0, 2, {0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bytesPerPixel << " bytes, flags " << c.outputFlags
+                                    << ", at " << c.x << "," << c.y);
+    TestTarget target = MakeTarget(40, 3, c.bytesPerPixel);
+    uint64_t marks[2] = {0, 0};
+    DrawingContext* context = OpenWithColour(target, c.outputFlags);
+    context->writeMarks = marks;
+    PlotInTarget(TargetOf(context), c.x, c.y);
+    uint64_t expected = 0;
+    for (size_t chunk : c.chunks) expected |= uint64_t{1} << chunk;
+    EXPECT_EQ(marks[0], expected);
+    EXPECT_EQ(marks[1], 0u);
+    EndDrawing();
+  }
 }
 
 struct SpanCase {

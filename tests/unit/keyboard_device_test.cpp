@@ -44,19 +44,23 @@ TEST_F(KeyboardTest, TheDataFormatIsTheStandardKeyboardFormat) {
 TEST_F(KeyboardTest, AFailedSetUpLeavesNoKeyboard) {
   struct Case {
     const char* name;
-    bool FakeKeyboardSource::*fault;
-    int32_t FakeKeyboardSource::*result;
+    const char* call;
+    bool refused;  // a handle not given rather than a failure code
   };
-  for (Case c : {Case{"library missing", &FakeKeyboardSource::libraryMissing, nullptr},
-                 Case{"entry missing", &FakeKeyboardSource::entryMissing, nullptr},
-                 Case{"interface not made", &FakeKeyboardSource::inputFails, nullptr},
-                 Case{"device not made", nullptr, &FakeKeyboardSource::deviceResult},
-                 Case{"format refused", nullptr, &FakeKeyboardSource::formatResult}}) {
-    FakeKeyboardSource failing;
+  for (Case c : {Case{"library missing", "LoadInputLibrary", true},
+                 Case{"entry missing", "FindInputEntry", true},
+                 Case{"interface not made", "CreateInput", false},
+                 Case{"device not made", "CreateDevice", false},
+                 Case{"format refused", "SetDataFormat", false}}) {
+    ResetScriptedKeyboard();
+    RecordingKeyboard failing(ScriptedKeyboard());
     InstallKeyboardSource(&failing);
-    if (c.fault) failing.*c.fault = true;
-    if (c.result) failing.*c.result = kInputFailed;
-    failing.Hold(DIK_ESCAPE_CODE);
+    if (c.refused) {
+      failing.Refuse(c.call);
+    } else {
+      failing.Fail(c.call, kInputFailed);
+    }
+    Hold(DIK_ESCAPE_CODE);
 
     EXPECT_EQ(InitKeyboardInput(), 0) << c.name;
     EXPECT_EQ(SampleKeyboard(), 0) << c.name;
@@ -66,10 +70,11 @@ TEST_F(KeyboardTest, AFailedSetUpLeavesNoKeyboard) {
 
     CloseKeyboardInput();
   }
+  InstallKeyboardSource(&source);
 }
 
 TEST_F(KeyboardTest, ADeviceWhoseFormatWasRefusedIsReleasedAtClose) {
-  source.formatResult = kInputFailed;
+  source.Fail("SetDataFormat", kInputFailed);
   InitKeyboardInput();
   source.TakeCalls();
 
@@ -93,11 +98,11 @@ TEST_F(KeyboardTest, TheFirstSampleSetsTheCooperativeLevelOnTheScreensHostWindow
 
 TEST_F(KeyboardTest, AfterAFailedSampleTheNextOneAsksForTheDeviceAgain) {
   StartKeyboard();
-  source.stateResult = kInputNotAcquired;
+  source.Fail("GetDeviceState", kInputNotAcquired);
+  source.Fail("GetDeviceState", kInputNotAcquired);
 
   EXPECT_EQ(SampleKeyboard(), 0);
   EXPECT_EQ(SampleKeyboard(), 0);
-  source.stateResult = kInputOk;
   EXPECT_EQ(SampleKeyboard(), 1);
   EXPECT_EQ(SampleKeyboard(), 1);
 
@@ -108,7 +113,7 @@ TEST_F(KeyboardTest, AfterAFailedSampleTheNextOneAsksForTheDeviceAgain) {
 
 TEST_F(KeyboardTest, ANonZeroSuccessCodeCountsAsAFailedSample) {
   StartKeyboard();
-  source.stateResult = 1;  // S_FALSE
+  source.Fail("GetDeviceState", 1);  // S_FALSE
 
   EXPECT_EQ(SampleKeyboard(), 0);
   EXPECT_EQ(IsKeyDown(-1), 0);

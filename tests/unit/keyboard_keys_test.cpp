@@ -2,25 +2,25 @@
 
 TEST_F(KeyboardTest, NoKeyIsDownOrReleasedBeforeTheFirstSample) {
   ASSERT_EQ(InitKeyboardInput(), 1);
-  source.Hold(DIK_SUBTRACT_CODE);
+  Hold(DIK_SUBTRACT_CODE);
 
   for (int32_t key : {-1, 0, 1, 74, 78, 255}) {
     EXPECT_EQ(IsKeyDown(key), 0) << key;
     EXPECT_EQ(WasKeyReleased(key), 0) << key;
   }
   // No mark was set by the queries: the key seen free later is no release.
-  source.Free(DIK_SUBTRACT_CODE);
+  Free(DIK_SUBTRACT_CODE);
   ASSERT_EQ(SampleKeyboard(), 1);
   EXPECT_EQ(WasKeyReleased(DIK_SUBTRACT_CODE), 0);
 }
 
 TEST_F(KeyboardTest, AfterAFailedSampleQueriesAnswerZeroAndKeepTheMarks) {
   StartKeyboard();
-  source.Hold(DIK_SUBTRACT_CODE);
+  Hold(DIK_SUBTRACT_CODE);
   ASSERT_EQ(SampleKeyboard(), 1);
   ASSERT_EQ(WasKeyReleased(DIK_SUBTRACT_CODE), 0);  // seen held: marked
-  source.Free(DIK_SUBTRACT_CODE);
-  source.stateResult = kInputLost;
+  Free(DIK_SUBTRACT_CODE);
+  source.Fail("GetDeviceState", kInputLost);
   ASSERT_EQ(SampleKeyboard(), 0);
 
   EXPECT_EQ(IsKeyDown(DIK_SUBTRACT_CODE), 0);
@@ -28,14 +28,13 @@ TEST_F(KeyboardTest, AfterAFailedSampleQueriesAnswerZeroAndKeepTheMarks) {
   EXPECT_EQ(WasKeyReleased(DIK_SUBTRACT_CODE), 0);
   EXPECT_EQ(WasKeyReleased(-1), 0);
 
-  source.stateResult = kInputOk;
   ASSERT_EQ(SampleKeyboard(), 1);
   EXPECT_EQ(WasKeyReleased(DIK_SUBTRACT_CODE), 1);
 }
 
 TEST_F(KeyboardTest, AHeldKeyAnswers128AndAnyKeyAnswers1) {
   StartKeyboard();
-  source.Hold(DIK_ESCAPE_CODE);
+  Hold(DIK_ESCAPE_CODE);
   ASSERT_EQ(SampleKeyboard(), 1);
 
   EXPECT_EQ(IsKeyDown(DIK_ESCAPE_CODE), 128);
@@ -45,8 +44,8 @@ TEST_F(KeyboardTest, AHeldKeyAnswers128AndAnyKeyAnswers1) {
 
 TEST_F(KeyboardTest, OnlyBit7OfTheStateByteCounts) {
   StartKeyboard();
-  source.keys[DIK_ADD_CODE] = 0x7F;
-  source.keys[DIK_SUBTRACT_CODE] = 0xFF;
+  SetKey(DIK_ADD_CODE, 0x7F);
+  SetKey(DIK_SUBTRACT_CODE, 0xFF);
   ASSERT_EQ(SampleKeyboard(), 1);
 
   EXPECT_EQ(IsKeyDown(DIK_ADD_CODE), 0);
@@ -96,10 +95,10 @@ TEST_F(KeyboardTest, AnyKeyRefreshesEveryMarkInOneCall) {
 
 TEST_F(KeyboardTest, AKeyHeldAtTheFirstSampleCountsAsPressed) {
   ASSERT_EQ(InitKeyboardInput(), 1);
-  source.Hold(DIK_ADD_CODE);
+  Hold(DIK_ADD_CODE);
   ASSERT_EQ(SampleKeyboard(), 1);
   EXPECT_EQ(WasKeyReleased(DIK_ADD_CODE), 0);
-  source.Free(DIK_ADD_CODE);
+  Free(DIK_ADD_CODE);
   ASSERT_EQ(SampleKeyboard(), 1);
 
   EXPECT_EQ(WasKeyReleased(DIK_ADD_CODE), 1);
@@ -107,10 +106,10 @@ TEST_F(KeyboardTest, AKeyHeldAtTheFirstSampleCountsAsPressed) {
 
 TEST_F(KeyboardTest, ASecondQueryInTheSameFrameDoesNotReportTheReleaseAgain) {
   StartKeyboard();
-  source.Hold(DIK_SUBTRACT_CODE);
+  Hold(DIK_SUBTRACT_CODE);
   ASSERT_EQ(SampleKeyboard(), 1);
   ASSERT_EQ(WasKeyReleased(DIK_SUBTRACT_CODE), 0);
-  source.Free(DIK_SUBTRACT_CODE);
+  Free(DIK_SUBTRACT_CODE);
   ASSERT_EQ(SampleKeyboard(), 1);
 
   EXPECT_EQ(WasKeyReleased(DIK_SUBTRACT_CODE), 1);
@@ -159,16 +158,17 @@ TEST_F(KeyboardTest, TheSaversKeyOrderReportsReleasesOnTheRightFrames) {
        {{{kMinus}, true, ""}, {{1}, true, "escape"}}},
   };
   for (const Case& c : cases) {
-    FakeKeyboardSource fresh;
+    ResetScriptedKeyboard();
+    RecordingKeyboard fresh(ScriptedKeyboard());
     InstallKeyboardSource(&fresh);
     ASSERT_EQ(InitKeyboardInput(), 1);
     for (size_t i = 0; i < c.frames.size(); ++i) {
       const Frame& f = c.frames[i];
-      for (int32_t k = 0; k < 256; ++k) fresh.Free(k);
-      for (int32_t k : f.held) fresh.Hold(k);
-      fresh.stateResult = f.inFront ? kInputOk : kInputNotAcquired;
+      HoldOnly(f.held);
+      if (!f.inFront) fresh.Fail("GetDeviceState", kInputNotAcquired);
       EXPECT_EQ(SaverFrame(), f.reported) << c.name << ", frame " << i + 1;
     }
     CloseKeyboardInput();
   }
+  InstallKeyboardSource(&source);
 }

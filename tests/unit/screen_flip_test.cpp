@@ -59,15 +59,15 @@ TEST_P(FlipOutcomeTest, HandlesTheDeviceState) {
   BeginSceneIfNeeded();
   SetBlendStates(1, 5, 6, 0x144);
   device.TakeCalls();
-  for (HRESULT level : c.cooperativeLevels) device.Queue("TestCooperativeLevel", level);
+  for (HRESULT level : c.cooperativeLevels) device.Fail("TestCooperativeLevel", level);
   if (c.stuck) {
-    for (int i = 0; i < 100; ++i) device.Queue("TestCooperativeLevel", kLost);
+    for (int i = 0; i < 100; ++i) device.Fail("TestCooperativeLevel", kLost);
   }
-  device.Queue("Reset", c.reset);
-  device.Queue("Present", c.present);
+  device.Fail("Reset", c.reset);
+  device.Fail("Present", c.present);
   EXPECT_EQ(FlipFrame(), c.result);
   EXPECT_EQ(device.TakeCalls(), c.calls);
-  device.results.clear();
+  device.ClearFails();
   EXPECT_EQ(FlipFrame(), 1);
   EXPECT_EQ(device.CallsStartingWith("Present").size(), c.usableAfter ? 1u : 0u);
 }
@@ -167,16 +167,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ScreenTest, LostDeviceWaitUsesTheClockAndSleepsOneMillisecondAtATime) {
   OpenScreen();
-  for (int i = 0; i < 100; ++i) device.Queue("TestCooperativeLevel", kLost);
-  clock.now = 0xFFFFFFF0u;  // the wait survives the tick count wrapping
+  for (int i = 0; i < 100; ++i) device.Fail("TestCooperativeLevel", kLost);
+  SetVirtualTime(0xFFFFFFF0u);  // the wait survives the tick count wrapping
+  const uint64_t paused = VirtualPausedMilliseconds();
   EXPECT_EQ(FlipFrame(), 0);
-  EXPECT_EQ(clock.pauses, 32);
+  EXPECT_EQ(VirtualPausedMilliseconds() - paused, 32u);
+  // One look before the wait and one after each pause: 32 pauses of 1 ms.
+  EXPECT_EQ(device.CallsStartingWith("TestCooperativeLevel").size(), 33u);
 }
 
 TEST_F(ScreenTest, ResetSendsEveryBlendStateAgain) {
   OpenScreen();
   SetBlendStates(1, 5, 6, 0x144);
-  device.Queue("TestCooperativeLevel", kNotReset);
+  device.Fail("TestCooperativeLevel", kNotReset);
   ASSERT_EQ(FlipFrame(), 1);
   EXPECT_EQ(device.resetParameters.BackBufferWidth, 8u);
   EXPECT_EQ(device.resetParameters.PresentationInterval, 0x80000000u);
@@ -214,7 +217,7 @@ TEST_F(ScreenTest, ClearAlternatesTheAlphaByteAndSwapsRedAndBlue) {
 TEST_F(ScreenTest, FailedBeginSceneOpensNoScene) {
   EXPECT_EQ(BeginSceneIfNeeded(), 0);
   OpenScreen();
-  device.Queue("BeginScene", kOther);
+  device.Fail("BeginScene", kOther);
   EXPECT_EQ(BeginSceneIfNeeded(), 0);
   EXPECT_EQ(BeginSceneIfNeeded(), 1);
   EndSceneIfOpen();
@@ -231,20 +234,29 @@ TEST_F(ScreenTest, ChildWrapperRepresentsOnPaintAndNeverErases) {
   EXPECT_EQ(device.TakeCalls(), (Calls{"TestCooperativeLevel", "Present"}));
   EXPECT_EQ(windows.Deliver(child, WM_ERASEBKGND), 1);
   EXPECT_TRUE(windows.calls.empty());
-  EXPECT_EQ(windows.Deliver(child, WM_MOUSEMOVE), kOriginalAnswer);
-  EXPECT_EQ(windows.TakeCalls(),
-            Calls{"CallProcedure(original," + windows.NameOf(child) + ",512)"});
+  // Anything else goes to the static control's own procedure (shown as "other").
+  windows.Deliver(child, WM_MOUSEMOVE);
+  EXPECT_EQ(windows.TakeCalls(), (Calls{"CallProcedure(other," + windows.NameOf(child) + ",512)",
+                                        "DefaultProcedure(" + windows.NameOf(child) + ",512)"}));
 }
 
 TEST_F(ScreenTest, ChildWrapperForwardsEverythingWhileNoScreenIsOpen) {
   ASSERT_NE(InitScreenSystem(), 0);
-  device.Queue("CreateDevice", kOther);
-  ASSERT_EQ(OpenScreenInWindow(windows.MakeHost(8, 4), 0, 0, 8, 4, 0, 0, 0, 0), 0);
+  device.Fail("CreateDevice", kOther);
+  ASSERT_EQ(OpenScreenInWindow(MakeHost(8, 4), 0, 0, 8, 4, 0, 0, 0, 0), 0);
   WindowHandle child = Child();
   windows.TakeCalls();
-  EXPECT_EQ(windows.Deliver(child, WM_PAINT), kOriginalAnswer);
-  EXPECT_EQ(windows.Deliver(child, WM_ERASEBKGND), kOriginalAnswer);
-  EXPECT_EQ(windows.CallsStartingWith("CallProcedure").size(), 2u);
+  device.TakeCalls();
+  // Each goes to the child's own procedure (the static control's, shown as
+  // "other"), which hands it to the default handling.
+  for (uint32_t message : {WM_PAINT, WM_ERASEBKGND}) {
+    windows.Deliver(child, message);
+    const Calls calls = windows.TakeCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(),
+              "CallProcedure(other," + windows.NameOf(child) + "," + std::to_string(message) + ")");
+  }
+  EXPECT_TRUE(device.calls.empty());
 }
 
 TEST_F(ScreenTest, HostWrapperPresentsOnSizeAndForwardsEverything) {
@@ -263,7 +275,7 @@ TEST_F(ScreenTest, HostWrapperPresentsOnSizeAndForwardsEverything) {
 
 TEST_F(ScreenTest, HiddenWindowAnswersItsMessages) {
   ASSERT_NE(InitScreenSystem(), 0);
-  WindowHandle hidden = &windows.windows.front();
+  WindowHandle hidden = windows.made.front().window;
   windows.TakeCalls();
   struct Case {
     uint32_t message;

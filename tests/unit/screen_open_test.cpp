@@ -5,7 +5,12 @@
 
 namespace {
 constexpr HRESULT kFailure = static_cast<HRESULT>(0x8876086Cu);  // D3DERR_INVALIDCALL
+
+// The probe of the 15-, 16- and 32-bit formats finds no mode.
+void FailEveryModeCount(RecordingDevice& device) {
+  for (int format = 0; format < 3; ++format) device.Fail("GetAdapterModeCount", kFailure);
 }
+}  // namespace
 
 TEST_F(ScreenTest, InitMakesTheHiddenWindowLoadsTheDeviceAndProbesModesInOrder) {
   EXPECT_NE(InitScreenSystem(), 0);
@@ -30,27 +35,27 @@ TEST_F(ScreenTest, InitTwiceAnswersTheSameAndLoadsNothingAgain) {
 TEST_F(ScreenTest, InitFailsWhenAPartIsMissing) {
   struct Case {
     const char* name;
-    std::function<void(FakeGraphicsDevice&, ScreenTestWindows&)> breakIt;
+    std::function<void(RecordingDevice&, RecordingWindows&)> breakIt;
   };
   const Case cases[] = {
-      {"class not registered", [](auto&, auto& w) { w.registrationFails = true; }},
+      {"class not registered", [](auto&, auto& w) { w.refuseRegistration = true; }},
       {"hidden window not made",
-       [](auto&, auto& w) { w.failingClasses.insert("MultimediaBase Class"); }},
-      {"no library", [](auto& d, auto&) { d.libraryLoads = false; }},
-      {"no entry", [](auto& d, auto&) { d.entryFound = false; }},
-      {"no object", [](auto& d, auto&) { d.objectCreated = false; }},
-      {"no 15/16/32-bit mode", [](auto& d, auto&) { d.modeCounts.clear(); }},
+       [](auto&, auto& w) { w.refusedWindowClasses.insert("MultimediaBase Class"); }},
+      {"no library", [](auto& d, auto&) { d.Fail("LoadDeviceLibrary", kFailure); }},
+      {"no entry", [](auto& d, auto&) { d.Fail("FindCreateFunction", kFailure); }},
+      {"no object", [](auto& d, auto&) { d.Fail("Direct3DCreate9", kFailure); }},
+      {"no 15/16/32-bit mode", [](auto& d, auto&) { FailEveryModeCount(d); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeGraphicsDevice broken;
-    ScreenTestWindows brokenWindows;
+    RecordingDevice broken(MemoryGraphicsDevice());
+    RecordingWindows brokenWindows(MemoryHostWindows());
     c.breakIt(broken, brokenWindows);
     InstallGraphicsDevice(&broken);
     InstallHostWindowSystem(&brokenWindows);
     EXPECT_EQ(InitScreenSystem(), 0);
     EXPECT_EQ(broken.liveObjects, 0);
-    EXPECT_EQ(OpenScreenInWindow(brokenWindows.MakeHost(8, 4), 0, 0, 8, 4, 0, 0, 0, 0), 0);
+    EXPECT_EQ(OpenScreenInWindow(::MakeHost(brokenWindows, 8, 4), 0, 0, 8, 4, 0, 0, 0, 0), 0);
     EXPECT_TRUE(broken.CallsStartingWith("CreateDevice").empty());
     EndScreenSystem();
   }
@@ -59,10 +64,10 @@ TEST_F(ScreenTest, InitFailsWhenAPartIsMissing) {
 }
 
 TEST_F(ScreenTest, InitAfterAFailedModeProbeStartsAgainAtTheLibrary) {
-  device.modeCounts.clear();
+  FailEveryModeCount(device);
   EXPECT_EQ(InitScreenSystem(), 0);
   EXPECT_EQ(device.CallsStartingWith("ReleaseDirect3D").size(), 1u);
-  device.modeCounts = {{D3DFMT_R5G6B5, 1}};
+  SetMemoryDisplayMode(1024, 768, D3DFMT_R5G6B5);  // a 16-bit mode is enough
   device.TakeCalls();
   windows.TakeCalls();
   EXPECT_NE(InitScreenSystem(), 0);
@@ -71,7 +76,7 @@ TEST_F(ScreenTest, InitAfterAFailedModeProbeStartsAgainAtTheLibrary) {
 }
 
 TEST_F(ScreenTest, OpenBeforeInitDoesNothing) {
-  EXPECT_EQ(OpenScreenInWindow(windows.MakeHost(8, 4), 0, 0, 8, 4, 0, 0, 0, 0), 0);
+  EXPECT_EQ(OpenScreenInWindow(MakeHost(8, 4), 0, 0, 8, 4, 0, 0, 0, 0), 0);
   EXPECT_TRUE(device.calls.empty());
   EXPECT_TRUE(windows.calls.empty());
 }
@@ -80,7 +85,7 @@ TEST_F(ScreenTest, OpenMakesTheChildTheDeviceAndTheDefaultStatesInOrder) {
   ASSERT_NE(InitScreenSystem(), 0);
   device.TakeCalls();
   windows.TakeCalls();
-  host = windows.MakeHost(640, 480);
+  host = MakeHost(640, 480);
   EXPECT_EQ(OpenScreenInWindow(host, 0, 0, 640, 480, 0, 0, 0, 0), 1);
   EXPECT_EQ(windows.TakeCalls(),
             (Calls{"CreateWindowOf(0,STATIC,\"\",0x50000000,0,0,640,480,host2)",
@@ -96,9 +101,14 @@ TEST_F(ScreenTest, OpenMakesTheChildTheDeviceAndTheDefaultStatesInOrder) {
   EXPECT_EQ(device.focusWindow, Child());
 }
 
+// The memory device draws only into 32-bit back buffers and refuses this
+// device; what CreateDevice was given is what counts here.
 TEST_F(ScreenTest, OpenFillsThePresentationParameters) {
-  device.displayMode.Format = D3DFMT_R5G6B5;
-  OpenScreen(640, 480);
+  SetMemoryDisplayMode(1024, 768, D3DFMT_R5G6B5);
+  ASSERT_NE(InitScreenSystem(), 0);
+  host = MakeHost(640, 480);
+  OpenScreenInWindow(host, 0, 0, 640, 480, 0, 0, 0, 0);
+  ASSERT_EQ(device.CallsStartingWith("CreateDevice").size(), 1u);
   const D3DPRESENT_PARAMETERS& p = device.createParameters;
   EXPECT_EQ(p.BackBufferWidth, 640u);
   EXPECT_EQ(p.BackBufferHeight, 480u);
@@ -130,9 +140,9 @@ TEST_F(ScreenTest, OpenTakesBehaviourAndIntervalFromCapsAndArguments) {
   };
   ASSERT_NE(InitScreenSystem(), 0);
   for (const Case& c : cases) {
-    device.devCaps = c.devCaps;
+    SetMemoryDeviceCaps(c.devCaps);
     device.TakeCalls();
-    ASSERT_EQ(OpenScreenInWindow(windows.MakeHost(8, 4), 0, 0, 8, 4, 0, 0, 0, c.waitForRefresh), 1);
+    ASSERT_EQ(OpenScreenInWindow(MakeHost(8, 4), 0, 0, 8, 4, 0, 0, 0, c.waitForRefresh), 1);
     EXPECT_EQ(device.CallsStartingWith("CreateDevice"), Calls{c.createCall});
     EXPECT_EQ(device.createParameters.PresentationInterval, c.interval);
   }
@@ -143,8 +153,8 @@ TEST_F(ScreenTest, FailedOpenLeavesNoScreenAndKeepsTheChild) {
   ASSERT_NE(InitScreenSystem(), 0);
   for (const char* call : failing) {
     SCOPED_TRACE(call);
-    device.Queue(call, kFailure);
-    WindowHandle h = windows.MakeHost(8, 4);
+    device.Fail(call, kFailure);
+    WindowHandle h = MakeHost(8, 4);
     windows.TakeCalls();
     EXPECT_EQ(OpenScreenInWindow(h, 0, 0, 8, 4, 0, 0, 0, 0), 0);
     EXPECT_TRUE(device.CallsStartingWith("GetBackBuffer").empty());
@@ -162,14 +172,14 @@ TEST_F(ScreenTest, OpenWithoutHostOrChildFails) {
   ASSERT_NE(MakeSprite(0, 8, 4, 8), nullptr);
   EXPECT_EQ(OpenScreenInWindow(nullptr, 0, 0, 8, 4, 0, 0, 0, 0), 0);
   EXPECT_EQ(device.liveObjects, 1);  // only the Direct3D object is left
-  windows.failingClasses.insert("STATIC");
+  windows.refusedWindowClasses.insert("STATIC");
   EXPECT_EQ(OpenScreenInWindow(host, 0, 0, 8, 4, 0, 0, 0, 0), 0);
   EXPECT_TRUE(device.CallsStartingWith("CreateDevice").empty());
 }
 
 TEST_F(ScreenTest, AutoFitSizesTheChildToTheHostLessMargins) {
   ASSERT_NE(InitScreenSystem(), 0);
-  host = windows.MakeHost(300, 200);
+  host = MakeHost(300, 200);
   windows.TakeCalls();
   ASSERT_EQ(OpenScreenInWindow(host, 10, 20, 50, 50, 1, 5, 7, 0), 1);
   // SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER
@@ -183,13 +193,13 @@ TEST_F(ScreenTest, AutoFitSizesTheChildToTheHostLessMargins) {
 TEST_F(ScreenTest, SecondOpenInTheSameHostClosesTheFirstAndWrapsTheHostOnce) {
   OpenScreen();
   ASSERT_NE(MakeSprite(3, 8, 4, 8), nullptr);
-  WindowHandle firstChild = Child();
+  const std::string firstChild = windows.NameOf(Child());
   device.TakeCalls();
   ASSERT_EQ(OpenScreenInWindow(host, 0, 0, 8, 4, 0, 0, 0, 0), 1);
   EXPECT_EQ(device.CallsStartingWith("ReleaseTexture"), Calls{"ReleaseTexture(tex1)"});
   EXPECT_EQ(device.CallsStartingWith("ReleaseDevice").size(), 1u);
   EXPECT_EQ(windows.CallsStartingWith("DestroyWindowOf"),
-            Calls{"DestroyWindowOf(" + windows.NameOf(firstChild) + ")"});
+            Calls{"DestroyWindowOf(" + firstChild + ")"});
   EXPECT_EQ(windows.CallsStartingWith("ReplaceProcedure(host"), Calls{});
   EXPECT_EQ(windows.CallsStartingWith("SetProperty"), Calls{});
   EXPECT_EQ(LockSpriteForDrawing(3), nullptr);
@@ -210,8 +220,9 @@ TEST_F(ScreenTest, CloseReleasesSpritesBeforeTheBackBufferBeforeTheDevice) {
   EXPECT_EQ(device.TakeCalls(),
             (Calls{"ReleaseTexture(tex1)", "ReleaseSurface(tex1.0)", "ReleaseSurface(off1)",
                    "EndScene", "ReleaseSurface(backbuffer)", "ReleaseDevice"}));
-  EXPECT_EQ(windows.TakeCalls(), (Calls{"DestroyWindowOf(" + windows.NameOf(child) + ")",
-                                        "InvalidateWindow(" + windows.NameOf(host) + ")"}));
+  EXPECT_EQ(CallsBesidesProcedures(windows.TakeCalls()),
+            (Calls{"DestroyWindowOf(" + windows.NameOf(child) + ")",
+                   "InvalidateWindow(" + windows.NameOf(host) + ")"}));
   EXPECT_EQ(device.liveObjects, 1);
   CloseScreen();
   EXPECT_TRUE(device.calls.empty());

@@ -1,32 +1,34 @@
 // The sprite table, the black fill at creation, drawing access and display.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "drawing/drawing.h"
+#include "drawing/pixel_target.h"
 #include "screen_fixture.h"
 
 namespace {
 constexpr HRESULT kFailure = static_cast<HRESULT>(0x8876086Cu);
 
-// Every texel of the surface, as blue, green, red, alpha words.
-std::vector<uint32_t> Texels(const FakeSurface& s) {
+// Every texel of the width × height surface that the recording device calls by
+// that name, as blue, green, red, alpha words, read from the memory device itself.
+std::vector<uint32_t> Texels(const RecordingDevice& device, const std::string& name, int32_t width,
+                             int32_t height) {
+  GraphicsDevice* memory = MemoryGraphicsDevice();
+  Direct3DSurface* surface = device.SurfaceNamed(name);
   std::vector<uint32_t> texels;
-  for (int32_t y = 0; y < s.height; ++y) {
-    for (int32_t x = 0; x < s.width; ++x) {
+  D3DLOCKED_RECT locked{};
+  if (!surface || memory->LockRect(surface, &locked, D3DLOCK_READONLY) != D3D_OK) return texels;
+  const auto* pixels = static_cast<const uint8_t*>(locked.pBits);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
       uint32_t word;
-      std::memcpy(&word, &s.pixels[static_cast<size_t>(y) * s.pitch + x * 4], 4);
+      std::memcpy(&word, pixels + static_cast<size_t>(y) * locked.Pitch + x * 4, 4);
       texels.push_back(word);
     }
   }
+  memory->UnlockRect(surface);
   return texels;
-}
-
-bool RowPaddingUntouched(const FakeSurface& s) {
-  for (int32_t y = 0; y < s.height; ++y) {
-    for (int32_t i = s.width * 4; i < s.pitch; ++i) {
-      if (s.pixels[static_cast<size_t>(y) * s.pitch + i] != 0xAA) return false;
-    }
-  }
-  return true;
 }
 }  // namespace
 
@@ -47,9 +49,8 @@ TEST_F(ScreenTest, MakeSpriteFillsBlackThroughTheStagingSurfaceAndMakesItOpaque)
                    "LockRect(off1,0)", "UnlockRect(tex1.0)", "UnlockRect(off1)", "GetDC(off1)",
                    "FillSolidRectangle(0,0,5,3,0x000000)", "ReleaseDC(off1)", "LockRect(tex1.0,0)",
                    "LockRect(off1,16)", "UnlockRect(tex1.0)", "UnlockRect(off1)"}));
-  const FakeSurface& level0 = device.textures.front().level0;
-  EXPECT_EQ(Texels(level0), std::vector<uint32_t>(15, 0xFF000000u));
-  EXPECT_TRUE(RowPaddingUntouched(level0));
+  EXPECT_EQ(Texels(device, "tex1.0", 5, 3), std::vector<uint32_t>(15, 0xFF000000u));
+  EXPECT_FALSE(device.paddingWritten);
 }
 
 TEST_F(ScreenTest, MakeSpriteWithoutFlag8KeysBlackToTransparent) {
@@ -58,16 +59,16 @@ TEST_F(ScreenTest, MakeSpriteWithoutFlag8KeysBlackToTransparent) {
   Calls calls = device.TakeCalls();
   EXPECT_EQ(Calls(calls.end() - 2, calls.end()),
             (Calls{"LockRect(tex1.0,0)", "UnlockRect(tex1.0)"}));
-  EXPECT_EQ(Texels(device.textures.front().level0), std::vector<uint32_t>(15, 0x00000000u));
+  EXPECT_EQ(Texels(device, "tex1.0", 5, 3), std::vector<uint32_t>(15, 0x00000000u));
 }
 
 TEST_F(ScreenTest, MakeSpriteFailsWhenTheTextureCannotBeHad) {
   OpenScreen();
   ASSERT_NE(MakeSprite(1, 8, 4, 8), nullptr);
-  device.Queue("CreateTexture", kFailure);
+  device.Fail("CreateTexture", kFailure);
   EXPECT_EQ(MakeSprite(1, 8, 4, 8), nullptr);  // the sprite that held the number is gone
   EXPECT_EQ(LockSpriteForDrawing(1), nullptr);
-  device.Queue("GetSurfaceLevel", kFailure);
+  device.Fail("GetSurfaceLevel", kFailure);
   device.TakeCalls();
   EXPECT_EQ(MakeSprite(1, 8, 4, 8), nullptr);
   EXPECT_EQ(device.TakeCalls(), (Calls{"CreateTexture(8,4,1,0,21,1)", "GetSurfaceLevel(tex2,0)",
@@ -78,24 +79,24 @@ TEST_F(ScreenTest, MakeSpriteFailsWhenTheTextureCannotBeHad) {
 }
 
 TEST_F(ScreenTest, MakeSpriteKeepsTheCreatedContentWhenGdiIsNotToBeHad) {
+  // A new texture's texels are all zero bytes. Without a brush the staging copy
+  // still goes back, opaque.
   struct Case {
     const char* failing;
-    bool brushMade;
     uint32_t texel;
   };
-  // Without a brush the staging copy still goes back, opaque.
-  const Case cases[] = {{"CreateOffscreenPlainSurface", true, 0xAAAAAAAAu},
-                        {"GetDC", true, 0xAAAAAAAAu},
-                        {"ReleaseDC", true, 0xAAAAAAAAu},
-                        {nullptr, false, 0xFFAAAAAAu}};
+  const Case cases[] = {{"CreateOffscreenPlainSurface", 0x00000000u},
+                        {"GetDC", 0x00000000u},
+                        {"ReleaseDC", 0x00000000u},
+                        {"FillSolidRectangle", 0xFF000000u}};  // no brush
   OpenScreen();
+  int32_t texture = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.failing ? c.failing : "brush");
-    if (c.failing) device.Queue(c.failing, kFailure);
-    device.fillBrushMade = c.brushMade;
-    EXPECT_NE(MakeSprite(0, 4, 2, 8), nullptr);
-    const FakeSurface& level0 = device.textures.back().level0;
-    EXPECT_EQ(Texels(level0), std::vector<uint32_t>(8, c.texel));
+    SCOPED_TRACE(c.failing);
+    device.Fail(c.failing, kFailure);
+    ASSERT_NE(MakeSprite(0, 4, 2, 8), nullptr);
+    EXPECT_EQ(Texels(device, "tex" + std::to_string(++texture) + ".0", 4, 2),
+              std::vector<uint32_t>(8, c.texel));
   }
 }
 
@@ -134,10 +135,9 @@ TEST_F(ScreenTest, LockSpriteForDrawingLendsTheLockedTexels) {
   device.TakeCalls();
   DrawingContext* context = LockSpriteForDrawing(0);
   ASSERT_NE(context, nullptr);
-  FakeSurface& level0 = device.textures.front().level0;
   EXPECT_EQ(device.TakeCalls(), Calls{"LockRect(tex1.0,0)"});
-  EXPECT_EQ(context->pixels, level0.pixels.data());
-  EXPECT_EQ(context->pitch, level0.pitch);
+  EXPECT_EQ(context->pixels, device.lastLock.pBits);
+  EXPECT_EQ(context->pitch, device.lastLock.Pitch);
   EXPECT_EQ(context->width, 5);
   EXPECT_EQ(context->height, 3);
   EXPECT_EQ(context->outputFlags, 64);
@@ -151,16 +151,16 @@ TEST_F(ScreenTest, LockSpriteForDrawingLendsTheLockedTexels) {
   ASSERT_NE(BeginSpriteDrawing(context), 0);
   SetDrawingMode(ModeOutline);
   ConvertFrontColour(context, 0x0000FF);
-  PlotPixel(context, 1, 2);
+  PlotInTarget(TargetOf(context), 1, 2);
   EndDrawing();
   EXPECT_EQ(device.TakeCalls(), Calls{"UnlockRect(tex1.0)"});
-  EXPECT_EQ(Texels(level0)[2 * 5 + 1], 0xFFFF0000u);  // red, still opaque
+  EXPECT_EQ(Texels(device, "tex1.0", 5, 3)[2 * 5 + 1], 0xFFFF0000u);  // red, still opaque
 }
 
 TEST_F(ScreenTest, FailedLockGivesAContextThatCannotStart) {
   OpenScreen();
   ASSERT_NE(MakeSprite(0, 5, 3, 8), nullptr);
-  device.Queue("LockRect", kFailure);
+  device.Fail("LockRect", kFailure);
   device.TakeCalls();
   DrawingContext* context = LockSpriteForDrawing(0);
   ASSERT_NE(context, nullptr);
@@ -177,7 +177,7 @@ TEST_F(ScreenTest, UnlockAfterDrawingKeysTheTransparentColourAgain) {
   ASSERT_NE(BeginSpriteDrawing(context), 0);
   std::memcpy(context->pixels, "\x00\x00\x10\x00", 4);  // a red texel drawn with alpha 0
   EndDrawing();
-  EXPECT_EQ(Texels(device.textures.front().level0), (std::vector<uint32_t>{0xFF100000u, 0u}));
+  EXPECT_EQ(Texels(device, "tex1.0", 2, 1), (std::vector<uint32_t>{0xFF100000u, 0u}));
 }
 
 TEST_F(ScreenTest, ShowSpriteSendsTheQuadWithItsStates) {
@@ -190,13 +190,13 @@ TEST_F(ScreenTest, ShowSpriteSendsTheQuadWithItsStates) {
                                        "SetTextureStageState(0,2,2)", "SetTextureStageState(0,3,0)",
                                        "SetTextureStageState(0,1,4)", "SetTextureStageState(0,4,4)",
                                        "SetTexture(0,tex1)", "DrawPrimitiveUP(5,2,28)"}));
-  const FakeVertex expected[4] = {{-0.5f, -0.5f, 0, 1, 0x1EFFFFFFu, 0, 0},
-                                  {7.5f, -0.5f, 0, 1, 0x1EFFFFFFu, 1, 0},
-                                  {-0.5f, 3.5f, 0, 1, 0x1EFFFFFFu, 0, 1},
-                                  {7.5f, 3.5f, 0, 1, 0x1EFFFFFFu, 1, 1}};
+  const DrawnVertex expected[4] = {{-0.5f, -0.5f, 0, 1, 0x1EFFFFFFu, 0, 0},
+                                   {7.5f, -0.5f, 0, 1, 0x1EFFFFFFu, 1, 0},
+                                   {-0.5f, 3.5f, 0, 1, 0x1EFFFFFFu, 0, 1},
+                                   {7.5f, 3.5f, 0, 1, 0x1EFFFFFFu, 1, 1}};
   ASSERT_EQ(device.vertices.size(), 4u);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(std::memcmp(&device.vertices[i], &expected[i], sizeof(FakeVertex)), 0) << i;
+    EXPECT_EQ(std::memcmp(&device.vertices[i], &expected[i], sizeof(DrawnVertex)), 0) << i;
   }
   // A second display in the frame: no scene, no blend states, the stage states again.
   ShowSprite(0, 0, 0, 255);
@@ -219,7 +219,7 @@ TEST_F(ScreenTest, ShowSpriteModulatesByEveryIntensityBelow255) {
     ShowSprite(0, 0, 0, intensity);
     EXPECT_EQ(device.TakeCalls(), modulate);
     ASSERT_EQ(device.vertices.size(), 4u);
-    for (const FakeVertex& vertex : device.vertices) {
+    for (const DrawnVertex& vertex : device.vertices) {
       EXPECT_EQ(vertex.diffuse, (static_cast<uint32_t>(intensity) << 24) | 0x00FFFFFFu);
     }
   }

@@ -8,7 +8,7 @@
 
 #include "keyboard/dinput/dinput_keyboard.h"
 #include "keyboard/keyboard.h"
-#include "saver/clocks.h"
+#include "runtime/clocks.h"
 #include "screen/device.h"
 #include "screen/screen.h"
 #include "win32_pump.h"

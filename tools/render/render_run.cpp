@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/memory/virtual_clock.h"
 #include "saver/command_line.h"
-#include "saver/memory/virtual_clock.h"
 #include "saver/program.h"
 #include "saver/saver.h"
 #include "saver/settings.h"

@@ -7,7 +7,7 @@
 #include "drawing/drawing.h"
 #include "keyboard/memory/escape_from_sample.h"
 #include "keyboard/memory/scripted_keyboard.h"
-#include "saver/memory/virtual_clock.h"
+#include "runtime/memory/virtual_clock.h"
 #include "screen/memory/memory_device.h"
 #include "screen/sprites.h"
 #include "window/memory/memory_host.h"

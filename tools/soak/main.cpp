@@ -9,7 +9,7 @@
 
 #include "keyboard/memory/escape_from_sample.h"
 #include "keyboard/memory/scripted_keyboard.h"
-#include "saver/memory/virtual_clock.h"
+#include "runtime/memory/virtual_clock.h"
 #include "saver/program.h"
 #include "saver/saver.h"
 #include "screen/memory/memory_device.h"

@@ -1,5 +1,6 @@
 // Binds the keyboard source to a script of snapshots and failures. Reads never
-// depend on a window: the script alone says when the device is in front.
+// depend on a window: the script alone says when the device is in front. As a
+// real device, it is read only between Acquire and Unacquire.
 #include "keyboard/memory/scripted_keyboard.h"
 
 #include <cstring>
@@ -21,6 +22,7 @@ struct ScriptedKeyboardState {
   uint32_t cooperation;
   int32_t reads;
   bool formatSet;
+  bool acquired;
   int library, entry, input, device;
 };
 ScriptedKeyboardState scripted;
@@ -53,11 +55,19 @@ struct ScriptedSource : KeyboardSource {
     scripted.cooperation = flags;
     return kInputOk;
   }
-  int32_t Acquire(InputDevice) override { return scripted.formatSet ? kInputOk : kInputFailed; }
-  int32_t Unacquire(InputDevice) override { return kInputOk; }
+  int32_t Acquire(InputDevice) override {
+    if (!scripted.formatSet) return kInputFailed;
+    scripted.acquired = true;
+    return kInputOk;
+  }
+  int32_t Unacquire(InputDevice) override {
+    scripted.acquired = false;
+    return kInputOk;
+  }
   int32_t GetDeviceState(InputDevice, uint32_t size, void* buffer) override {
     scripted.reads += 1;
     if (!scripted.formatSet || size != kKeyCount) return kInputFailed;
+    if (!scripted.acquired) return kInputNotAcquired;
     if (!scripted.script.empty()) {
       ScriptedRead read = scripted.script.front();
       scripted.script.pop_front();
@@ -69,6 +79,7 @@ struct ScriptedSource : KeyboardSource {
   }
   uint32_t ReleaseDevice(InputDevice) override {
     scripted.formatSet = false;
+    scripted.acquired = false;
     return 0;
   }
   uint32_t ReleaseInput(InputInterface) override { return 0; }
@@ -88,6 +99,11 @@ void ScriptKeyboardSnapshot(const uint8_t state[256]) {
   scripted.script.push_back(read);
 }
 
+void HoldScriptedKeys(const uint8_t state[256]) {
+  scripted.script.clear();
+  std::memcpy(scripted.last, state, kKeyCount);
+}
+
 void ScriptKeyboardFailure() {
   scripted.script.push_back(ScriptedRead{true, {}});
 }
@@ -104,6 +120,7 @@ void ResetScriptedKeyboard() {
   scripted.cooperation = 0;
   scripted.reads = 0;
   scripted.formatSet = false;
+  scripted.acquired = false;
 }
 
 WindowHandle ScriptedKeyboardWindow() {

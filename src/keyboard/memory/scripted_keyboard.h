@@ -20,6 +20,8 @@ enum ScriptedKeyboardFault : int32_t {
 // Queues the state that a later GetDeviceState delivers, oldest first. When the
 // script runs out, the last snapshot delivered stays (no key held at first).
 void ScriptKeyboardSnapshot(const uint8_t state[256]);
+// Empties the script: every read from now on delivers this state, until more is scripted.
+void HoldScriptedKeys(const uint8_t state[256]);
 // Queues a read that fails as an unacquired device does.
 void ScriptKeyboardFailure();
 void ScriptKeyboardFault(ScriptedKeyboardFault fault);

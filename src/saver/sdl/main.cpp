@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "keyboard/sdl/sdl_keyboard.h"
-#include "saver/clocks.h"
+#include "runtime/clocks.h"
 #include "saver/hosted_saver.h"
 #include "saver/program.h"
 #include "saver/sdl/display.h"

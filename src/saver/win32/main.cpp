@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "keyboard/dinput/dinput_keyboard.h"
-#include "saver/clocks.h"
+#include "runtime/clocks.h"
 #include "saver/command_line.h"
 #include "saver/program.h"
 #include "screen/device.h"

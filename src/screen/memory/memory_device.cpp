@@ -1,12 +1,12 @@
 // Binds the graphics-device seam to surfaces in memory: a back buffer that keeps
-// its content, presentation into a picture tests read, scripted results. Not
+// its content, presentation into a picture tests read. The device is never lost;
+// a Reset turns the back buffer black, as a lost one is. Not
 // provided: 16-bit back buffers, shapes other than the axis-aligned textured
 // rectangle, blend factors other than SRCALPHA/INVSRCALPHA.
 #include "screen/memory/memory_device.h"
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <new>
 
 #include "screen/memory/memory_blend.h"
@@ -21,22 +21,14 @@ static_assert(kSurfaceWriteMarkBytes == kBlendChunkBytes, "a write mark is a chu
 
 struct MemoryDeviceState {
   D3DDISPLAYMODE mode;
-  std::deque<HRESULT> queued[static_cast<int>(MemoryDeviceCall::Count)];
+  uint32_t devCaps;
   int32_t direct3dReferences;
   MemoryScreenDevice* device;  // the one open device
   uint64_t texturesMade;
 };
-MemoryDeviceState state{{1024, 768, 60, D3DFMT_X8R8G8B8}, {}, 0, nullptr, 0};
+MemoryDeviceState state{
+    {1024, 768, 60, D3DFMT_X8R8G8B8}, D3DDEVCAPS_HWTRANSFORMANDLIGHT, 0, nullptr, 0};
 char direct3dObject;
-
-// A scripted answer, or D3D_OK when the call is to do its work.
-HRESULT Scripted(MemoryDeviceCall call) {
-  std::deque<HRESULT>& queue = state.queued[static_cast<int>(call)];
-  if (queue.empty()) return D3D_OK;
-  HRESULT result = queue.front();
-  queue.pop_front();
-  return result;
-}
 
 bool IsThirtyTwoBit(D3DFORMAT format) {
   return format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8;
@@ -127,21 +119,18 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
     return adapter == D3DADAPTER_DEFAULT && format == state.mode.Format ? 1 : 0;
   }
   HRESULT GetAdapterDisplayMode(Direct3DObject*, uint32_t adapter, D3DDISPLAYMODE* mode) override {
-    if (HRESULT r = Scripted(MemoryDeviceCall::GetAdapterDisplayMode)) return r;
     if (adapter != D3DADAPTER_DEFAULT) return D3DERR_INVALIDCALL;
     *mode = state.mode;
     return D3D_OK;
   }
   HRESULT GetDeviceCaps(Direct3DObject*, uint32_t adapter, D3DDEVTYPE type,
                         uint32_t* devCaps) override {
-    if (HRESULT r = Scripted(MemoryDeviceCall::GetDeviceCaps)) return r;
     if (adapter != D3DADAPTER_DEFAULT || type != D3DDEVTYPE_HAL) return D3DERR_INVALIDCALL;
-    *devCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    *devCaps = state.devCaps;
     return D3D_OK;
   }
   HRESULT CreateDevice(Direct3DObject*, uint32_t, D3DDEVTYPE, WindowHandle, uint32_t,
                        D3DPRESENT_PARAMETERS* p, Direct3DDevice** device) override {
-    if (HRESULT r = Scripted(MemoryDeviceCall::CreateDevice)) return r;
     if (state.device || !IsThirtyTwoBit(p->BackBufferFormat) || p->BackBufferWidth == 0 ||
         p->BackBufferHeight == 0 || p->BackBufferWidth > kMaximumTextureSize ||
         p->BackBufferHeight > kMaximumTextureSize) {
@@ -168,11 +157,8 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
   }
   void ReleaseDirect3D(Direct3DObject*) override { --state.direct3dReferences; }
 
-  HRESULT TestCooperativeLevel(Direct3DDevice*) override {
-    return Scripted(MemoryDeviceCall::TestCooperativeLevel);
-  }
+  HRESULT TestCooperativeLevel(Direct3DDevice*) override { return D3D_OK; }
   HRESULT Reset(Direct3DDevice* device, D3DPRESENT_PARAMETERS*) override {
-    if (HRESULT r = Scripted(MemoryDeviceCall::Reset)) return r;
     MemoryScreenDevice* d = AsDevice(device);
     TouchBackBuffer(d);
     d->backBuffer.pixels.Fill(0);
@@ -185,7 +171,6 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
   // changes them. A part is copied over what is kept: the chunks not marked
   // changed show the back buffer's pixels already.
   HRESULT Present(Direct3DDevice* device, const WindowRect* source, const WindowRect*) override {
-    if (HRESULT r = Scripted(MemoryDeviceCall::Present)) return r;
     MemoryScreenDevice* d = AsDevice(device);
     MemoryPresented& p = d->presented;
     const MemorySurface& b = d->backBuffer;
@@ -208,14 +193,13 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
   }
   HRESULT GetBackBuffer(Direct3DDevice* device, uint32_t swapChain, uint32_t index,
                         D3DBACKBUFFER_TYPE, Direct3DSurface** surface) override {
-    if (HRESULT r = Scripted(MemoryDeviceCall::GetBackBuffer)) return r;
     if (swapChain != 0 || index != 0) return D3DERR_INVALIDCALL;
     MemoryScreenDevice* d = AsDevice(device);
     ++d->references;
     *surface = reinterpret_cast<Direct3DSurface*>(&d->backBuffer);
     return D3D_OK;
   }
-  HRESULT BeginScene(Direct3DDevice*) override { return Scripted(MemoryDeviceCall::BeginScene); }
+  HRESULT BeginScene(Direct3DDevice*) override { return D3D_OK; }
   HRESULT EndScene(Direct3DDevice*) override { return D3D_OK; }
   HRESULT Clear(Direct3DDevice* device, uint32_t count, const D3DRECT* rects, uint32_t flags,
                 D3DCOLOR colour, float, uint32_t) override {
@@ -262,7 +246,6 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
   HRESULT SetSoftwareVertexProcessing(Direct3DDevice*, int32_t) override { return D3D_OK; }
   HRESULT CreateTexture(Direct3DDevice*, uint32_t width, uint32_t height, uint32_t levels, uint32_t,
                         D3DFORMAT format, D3DPOOL, Direct3DTexture** texture) override {
-    if (HRESULT r = Scripted(MemoryDeviceCall::CreateTexture)) return r;
     if (levels != 1 || !IsThirtyTwoBit(format) || width == 0 || height == 0 ||
         width > kMaximumTextureSize || height > kMaximumTextureSize) {
       return D3DERR_INVALIDCALL;
@@ -284,7 +267,6 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
   HRESULT CreateOffscreenPlainSurface(Direct3DDevice*, uint32_t width, uint32_t height,
                                       D3DFORMAT format, D3DPOOL,
                                       Direct3DSurface** surface) override {
-    if (HRESULT r = Scripted(MemoryDeviceCall::CreateOffscreenPlainSurface)) return r;
     if (!IsThirtyTwoBit(format) || width == 0 || height == 0 || width > kMaximumTextureSize ||
         height > kMaximumTextureSize) {
       return D3DERR_INVALIDCALL;
@@ -305,7 +287,6 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
   }
   HRESULT DrawPrimitiveUP(Direct3DDevice* device, D3DPRIMITIVETYPE type, uint32_t primitiveCount,
                           const void* vertices, uint32_t stride) override {
-    if (HRESULT r = Scripted(MemoryDeviceCall::DrawPrimitiveUP)) return r;
     MemoryScreenDevice* d = AsDevice(device);
     constexpr uint32_t kQuadFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
     if (type != D3DPT_TRIANGLESTRIP || primitiveCount != 2 || stride != 28 || !d->texture ||
@@ -319,7 +300,6 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
 
   HRESULT GetSurfaceLevel(Direct3DTexture* texture, uint32_t level,
                           Direct3DSurface** surface) override {
-    if (HRESULT r = Scripted(MemoryDeviceCall::GetSurfaceLevel)) return r;
     if (level != 0) return D3DERR_INVALIDCALL;
     MemoryTexture* t = AsTexture(texture);
     ++t->references;
@@ -331,7 +311,6 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
   }
 
   HRESULT LockRect(Direct3DSurface* surface, D3DLOCKED_RECT* locked, uint32_t flags) override {
-    if (HRESULT r = Scripted(MemoryDeviceCall::LockRect)) return r;
     MemorySurface* s = AsSurface(surface);
     if (s->locked || s->contextOut) return D3DERR_INVALIDCALL;
     s->lockedForWriting = (flags & D3DLOCK_READONLY) == 0;
@@ -352,7 +331,6 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
     return D3D_OK;
   }
   HRESULT GetDC(Direct3DSurface* surface, DeviceContextHandle* context) override {
-    if (HRESULT r = Scripted(MemoryDeviceCall::GetDC)) return r;
     MemorySurface* s = AsSurface(surface);
     if (s->locked || s->contextOut) return D3DERR_INVALIDCALL;
     HandOutPixels(s, true);
@@ -361,7 +339,6 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
     return D3D_OK;
   }
   HRESULT ReleaseDC(Direct3DSurface* surface, DeviceContextHandle context) override {
-    if (HRESULT r = Scripted(MemoryDeviceCall::ReleaseDC)) return r;
     MemorySurface* s = AsSurface(surface);
     if (!s->contextOut || context != s) return D3DERR_INVALIDCALL;
     s->contextOut = false;
@@ -471,11 +448,11 @@ int32_t MemoryPresentCount() {
   return state.device ? state.device->presentCount : 0;
 }
 
-void QueueMemoryDeviceResult(MemoryDeviceCall call, HRESULT result) {
-  state.queued[static_cast<int>(call)].push_back(result);
+void SetMemoryDeviceCaps(uint32_t devCaps) {
+  state.devCaps = devCaps;
 }
 
 void ResetMemoryDevice() {
-  for (std::deque<HRESULT>& queue : state.queued) queue.clear();
   state.mode = D3DDISPLAYMODE{1024, 768, 60, D3DFMT_X8R8G8B8};
+  state.devCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
 }

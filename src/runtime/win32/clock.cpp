@@ -1,7 +1,7 @@
 // Time seam on Windows: KERNEL32 ticks, thread id and Sleep; WINMM timer resolution.
 #include <windows.h>
 
-#include "saver/clocks.h"
+#include "runtime/clocks.h"
 
 namespace {
 struct Win32ClockBinding final : SaverClock {

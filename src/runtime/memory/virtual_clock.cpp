@@ -1,6 +1,6 @@
 // Time seam for the headless build: a virtual clock that pauses advance, so
 // runs are fast and repeatable; a real pause only when asked for.
-#include "saver/memory/virtual_clock.h"
+#include "runtime/memory/virtual_clock.h"
 
 #include <time.h>
 

@@ -1,7 +1,7 @@
 // The bindings of the time seam.
 #pragma once
 
-#include "saver/clock.h"
+#include "runtime/clock.h"
 
 SaverClock* Win32Clock();    // Windows
 SaverClock* PosixClock();    // Linux

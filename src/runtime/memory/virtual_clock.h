@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "saver/clocks.h"
+#include "runtime/clocks.h"
 
 void SetVirtualTime(uint32_t milliseconds);
 void SetVirtualThreadId(uint32_t id);

@@ -1,20 +1,10 @@
-// Holds the installed time seam.
-#include "saver/clock.h"
-
+// The saver's pause after a frame, on the installed clock.
+#include "runtime/clock.h"
 #include "saver/saver.h"
 
 namespace {
-SaverClock* installed = nullptr;
 bool timerResolutionRaised = false;
 }  // namespace
-
-void InstallSaverClock(SaverClock* clock) {
-  installed = clock;
-}
-
-SaverClock& Clock() {
-  return *installed;
-}
 
 void SleepMilliseconds(int32_t milliseconds) {
   // Raised once and never lowered, so short pauses last about as long as asked.

@@ -1,6 +1,10 @@
-// A graphics device that records every call as text, in order, and answers
-// with scripted results. Surfaces hold real memory (rows padded past width × 4)
-// so that the logic's copies and fills can be looked at.
+// A graphics device that passes every call on to another one (normally the
+// memory device), writes each call down as one line of text, in order, and
+// answers a chosen call with a failure instead of passing it on.
+//
+// Objects are written by name: the first texture is "tex1" and its level 0
+// "tex1.0", the first staging surface "off1", the back buffer "backbuffer".
+// LockedWriteMarks is not a Direct3D call and is passed on without a line.
 #pragma once
 
 #include <cstdint>
@@ -11,54 +15,52 @@
 
 #include "screen/device.h"
 
-struct FakeSurface {
-  std::string name;
-  int32_t width, height, pitch;
-  std::vector<uint8_t> pixels;
-  bool locked;
-};
-
-struct FakeTexture {
-  std::string name;
-  FakeSurface level0;
-};
-
-// One vertex of the sprite quad as the device receives it.
-struct FakeVertex {
+// One vertex of the sprite quad as DrawPrimitiveUP carried it.
+struct DrawnVertex {
   float x, y, z, rhw;
   uint32_t diffuse;
   float u, v;
 };
 
-struct FakeGraphicsDevice : GraphicsDevice {
-  std::vector<std::string> calls;
-  // The next results of a call by its method name ("Present", "LockRect", ...);
-  // a call with nothing queued succeeds.
-  std::map<std::string, std::deque<HRESULT>> results;
-  bool libraryLoads = true;
-  bool entryFound = true;
-  bool objectCreated = true;
-  std::map<uint32_t, uint32_t> modeCounts{{D3DFMT_X8R8G8B8, 3}};
-  D3DDISPLAYMODE displayMode{1024, 768, 60, D3DFMT_X8R8G8B8};
-  uint32_t devCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
-  bool fillBrushMade = true;
+struct RecordingDevice : GraphicsDevice {
+  explicit RecordingDevice(GraphicsDevice* inner);
+
+  std::vector<std::string> calls;        // "CreateTexture(5,3,1,0,21,1)", "Present", ...
+  std::vector<std::string> TakeCalls();  // returns and clears
+  std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
+
+  // The call named `call` ("Present", "LockRect", ...) answers `result` once,
+  // without reaching the inner device, after `after` more calls of that name
+  // have been passed on; several Fail()s queue. A result that is a success
+  // (D3D_OK) lets its call through. Calls that answer no HRESULT fail as they
+  // can: LoadDeviceLibrary, FindCreateFunction and FillSolidRectangle answer
+  // false, Direct3DCreate9 null, GetAdapterModeCount 0 modes. The Release calls
+  // cannot fail.
+  void Fail(const std::string& call, HRESULT result, int32_t after = 0);
+  // Forgets the failures still queued: every call is passed on again.
+  void ClearFails();
 
   // What the last calls carried.
   D3DPRESENT_PARAMETERS createParameters{};
   D3DPRESENT_PARAMETERS resetParameters{};
   WindowHandle focusWindow = nullptr;
   WindowRect presentSource{}, presentDestination{};
-  std::vector<FakeVertex> vertices;
+  D3DLOCKED_RECT lastLock{};          // what the last LockRect handed out
+  std::vector<DrawnVertex> vertices;  // of the last DrawPrimitiveUP
 
-  std::deque<FakeSurface> surfaces;  // back buffers and staging surfaces
-  std::deque<FakeTexture> textures;
-  int32_t liveObjects = 0;  // made and not yet released
+  // Objects and references handed out by calls that succeeded, less those released.
+  int32_t liveObjects = 0;
 
-  void Queue(const std::string& call, HRESULT result) { results[call].push_back(result); }
-  std::vector<std::string> TakeCalls();
-  // Calls whose text starts with prefix, in order.
-  std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
-  FakeSurface* SurfaceNamed(const std::string& name);
+  // When more than 0, every lock hands out a copy of the surface whose rows are
+  // this many bytes longer, filled with 0xAA past each row, and copies the rows
+  // back at the unlock: a device whose pitch is not the width × 4. Such a lock
+  // has no write marks (LockedWriteMarks answers null). paddingWritten is set
+  // when anything was written past a row.
+  int32_t rowPadding = 0;
+  bool paddingWritten = false;
+
+  // The surface this device calls by that name; null when there is none.
+  Direct3DSurface* SurfaceNamed(const std::string& name) const;
 
   bool LoadDeviceLibrary(const char* libraryName) override;
   bool FindCreateFunction(const char* entryName) override;
@@ -68,7 +70,7 @@ struct FakeGraphicsDevice : GraphicsDevice {
   HRESULT GetAdapterDisplayMode(Direct3DObject* direct3d, uint32_t adapter,
                                 D3DDISPLAYMODE* mode) override;
   HRESULT GetDeviceCaps(Direct3DObject* direct3d, uint32_t adapter, D3DDEVTYPE type,
-                        uint32_t* caps) override;
+                        uint32_t* devCaps) override;
   HRESULT CreateDevice(Direct3DObject* direct3d, uint32_t adapter, D3DDEVTYPE type,
                        WindowHandle focus, uint32_t behaviourFlags,
                        D3DPRESENT_PARAMETERS* parameters, Direct3DDevice** device) override;
@@ -108,13 +110,41 @@ struct FakeGraphicsDevice : GraphicsDevice {
   HRESULT GetDC(Direct3DSurface* surface, DeviceContextHandle* context) override;
   HRESULT ReleaseDC(Direct3DSurface* surface, DeviceContextHandle context) override;
   void ReleaseSurface(Direct3DSurface* surface) override;
+  uint64_t* LockedWriteMarks(Direct3DSurface* surface) override;
   bool FillSolidRectangle(DeviceContextHandle context, const WindowRect& rect,
                           uint32_t colour) override;
 
  private:
-  HRESULT Answer(const std::string& call);
+  struct Failure {
+    HRESULT result;
+    int32_t after;
+  };
+  struct Named {
+    std::string name;
+    int32_t width, height;
+    bool texture;  // else a surface
+  };
+  // A lock's padded copy of a surface.
+  struct PaddedLock {
+    uint8_t* bits;  // the inner lock's
+    int32_t innerPitch, pitch, width, height;
+    std::vector<uint8_t> copy;
+  };
+
+  GraphicsDevice* inner;
+  std::map<std::string, std::deque<Failure>> failures;
+  std::map<const void*, Named> names;
+  std::map<const void*, PaddedLock> paddedLocks;
+  int32_t texturesMade = 0;
+  int32_t surfacesMade = 0;
+
   void Record(std::string text) { calls.push_back(std::move(text)); }
-  FakeSurface* MakeSurface(const std::string& name, int32_t width, int32_t height);
-  int32_t textureCount = 0;
-  int32_t offscreenCount = 0;
+  // True when the call is answered with *result instead of being passed on.
+  bool Refused(const char* call, HRESULT* result);
+  HRESULT Taken(HRESULT result);
+  std::string NameOf(const void* object) const;
+  void Name(const void* object, std::string name, int32_t width, int32_t height,
+            bool texture = false);
+  void PadLock(Direct3DSurface* surface, D3DLOCKED_RECT* locked);
+  void UnpadLock(Direct3DSurface* surface);
 };

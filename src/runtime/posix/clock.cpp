@@ -4,7 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "saver/clocks.h"
+#include "runtime/clocks.h"
 
 namespace {
 struct PosixClockBinding final : SaverClock {

@@ -1,0 +1,103 @@
+#include "wrapped_bindings.h"
+
+#include <gtest/gtest.h>
+
+#include "keyboard/memory/escape_from_sample.h"
+#include "keyboard/memory/scripted_keyboard.h"
+#include "runtime/memory/virtual_clock.h"
+#include "saver/program.h"
+#include "saver/saver.h"
+#include "screen/memory/memory_device.h"
+#include "window/memory/memory_host.h"
+
+namespace {
+constexpr int32_t kMostFrames = 1000;
+
+// What RunProgram's saver step reaches: it takes no arguments.
+struct RunUnderWay {
+  WrappedBindings* bindings;
+  const std::function<void(int32_t)>* beforeFrame;
+  ProgramRun* run;
+};
+RunUnderWay underWay;
+
+Picture PresentedPicture() {
+  int32_t height = 0, pitch = 0;
+  const uint8_t* picture = MemoryPresentedPicture(nullptr, &height, &pitch);
+  return picture ? Picture(picture, picture + static_cast<size_t>(height) * pitch) : Picture{};
+}
+
+// RunSaver, noting each frame.
+int RunSaverByFrames() {
+  RecordingDevice& device = underWay.bindings->device;
+  ProgramRun& run = *underWay.run;
+  SaverSession session;
+  SetUpSaver(&session);
+  run.setUp = device.TakeCalls();
+  for (int32_t frame = 1;; ++frame) {
+    if (frame > kMostFrames) {
+      ADD_FAILURE() << "no Escape after " << kMostFrames << " frames";
+      break;
+    }
+    if (*underWay.beforeFrame) (*underWay.beforeFrame)(frame);
+    const bool going = RunSaverFrame(&session);
+    run.frames.push_back(device.TakeCalls());
+    run.shown.push_back(PresentedPicture());
+    if (!going) break;
+  }
+  TearDownSaver(&session);
+  return 0;
+}
+
+void ResetMemoryBindings(int32_t width, int32_t height) {
+  ResetMemoryHostWindows();
+  SetMemoryDisplaySize(width, height);
+  ResetMemoryDevice();
+  SetMemoryDisplayMode(width, height, D3DFMT_X8R8G8B8);
+  ResetScriptedKeyboard();
+  InstallSaverClock(VirtualClock());
+  UseRealPauses(false);
+  SetVirtualTime(0);
+}
+}  // namespace
+
+WrappedBindings::WrappedBindings(int32_t width, int32_t height, int64_t escapeFromRead)
+    : device(MemoryGraphicsDevice()),
+      windows(MemoryHostWindows()),
+      keyboard(
+          (ResetMemoryBindings(width, height), ScriptedKeyboardWithEscapeFrom(escapeFromRead))) {
+  InstallHostWindowSystem(&windows);
+  InstallGraphicsDevice(&device);
+  InstallKeyboardSource(&keyboard);
+}
+
+WrappedBindings::~WrappedBindings() {
+  InstallHostWindowSystem(MemoryHostWindows());
+  InstallGraphicsDevice(MemoryGraphicsDevice());
+  InstallKeyboardSource(ScriptedKeyboard());
+}
+
+void ExpectNothingLeftBehind(const WrappedBindings& bindings) {
+  EXPECT_EQ(bindings.device.liveObjects, 0) << "device objects or references still held";
+  for (const MadeWindow& made : bindings.windows.made) {
+    EXPECT_FALSE(IsMemoryWindowOpen(made.window)) << made.className << " is still open";
+  }
+  EXPECT_FALSE(IsMemoryClassRegistered("WindowClass_0"));
+}
+
+ProgramRun RunProgramByFrames(WrappedBindings& bindings,
+                              const std::function<void(int32_t frame)>& beforeFrame) {
+  ProgramRun run{};
+  bindings.device.TakeCalls();
+  underWay = RunUnderWay{&bindings, &beforeFrame, &run};
+  run.exitCode = RunProgram({}, RunSaverByFrames);
+  underWay = RunUnderWay{};
+  run.end = bindings.device.TakeCalls();
+  return run;
+}
+
+int32_t CountCalls(const Calls& calls, const std::string& prefix) {
+  int32_t count = 0;
+  for (const std::string& call : calls) count += call.rfind(prefix, 0) == 0 ? 1 : 0;
+  return count;
+}
