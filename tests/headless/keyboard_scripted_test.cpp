@@ -52,18 +52,3 @@ TEST_F(ScriptedKeyboardTest, WhenTheScriptRunsOutTheLastSnapshotStays) {
   EXPECT_EQ(SampleKeyboard(), 1);
   EXPECT_EQ(IsKeyDown(DIK_ESCAPE_CODE), 128);
 }
-
-TEST_F(ScriptedKeyboardTest, AFaultAtAnyStepOfTheSetUpLeavesNoKeyboard) {
-  for (ScriptedKeyboardFault fault : {FaultLoadLibrary, FaultFindEntry, FaultCreateInput,
-                                      FaultCreateDevice, FaultSetDataFormat}) {
-    ScriptKeyboardFault(fault);
-    Script({DIK_ESCAPE_CODE});
-
-    EXPECT_EQ(InitKeyboardInput(), 0) << fault;
-    EXPECT_EQ(SampleKeyboard(), 0) << fault;
-    EXPECT_EQ(IsKeyDown(DIK_ESCAPE_CODE), 0) << fault;
-
-    CloseKeyboardInput();
-    ResetScriptedKeyboard();
-  }
-}

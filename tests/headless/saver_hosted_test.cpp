@@ -9,7 +9,7 @@
 
 #include "doubles/recording_device.h"
 #include "keyboard/keyboard.h"
-#include "runtime/clock.h"
+#include "runtime/memory/virtual_clock.h"
 #include "saver/hosted_saver.h"
 #include "saver/program.h"
 #include "saver/saver.h"
@@ -28,38 +28,33 @@ struct Size {
 
 // Pauses once a frame: notes the screen that frame showed, then plays the
 // script (a new display size before some frames, the stop request after one).
-struct ScriptedPauses : SaverClock {
-  SaverClock* inner;
+struct ScriptedPauses {
   std::vector<std::pair<int32_t, Size>> sizeAfterFrame;
   int32_t stopAfterFrame = 0;
   std::vector<Size> shown;     // the presented picture's size, frame by frame
   std::vector<int16_t> rings;  // RingCount, frame by frame
-
-  explicit ScriptedPauses(SaverClock* clock) : inner(clock) {}
-  uint32_t TickCount() override { return inner->TickCount(); }
-  uint32_t CurrentThreadId() override { return inner->CurrentThreadId(); }
-  void RaiseTimerResolution() override { inner->RaiseTimerResolution(); }
-  void Pause(int32_t milliseconds) override {
-    Size size{0, 0};
-    int32_t pitch = 0;
-    MemoryPresentedPicture(&size.width, &size.height, &pitch);
-    shown.push_back(size);
-    rings.push_back(RingCount);
-    int32_t frame = static_cast<int32_t>(shown.size());
-    for (const auto& [after, next] : sizeAfterFrame) {
-      if (after == frame) SetMemoryDisplaySize(next.width, next.height);
-    }
-    if (frame == stopAfterFrame) RequestSaverStop();
-    inner->Pause(milliseconds);
-  }
 };
+
+void PlayPauseScript(void* context) {
+  auto* pauses = static_cast<ScriptedPauses*>(context);
+  Size size{0, 0};
+  int32_t pitch = 0;
+  MemoryPresentedPicture(&size.width, &size.height, &pitch);
+  pauses->shown.push_back(size);
+  pauses->rings.push_back(RingCount);
+  int32_t frame = static_cast<int32_t>(pauses->shown.size());
+  for (const auto& [after, next] : pauses->sizeAfterFrame) {
+    if (after == frame) SetMemoryDisplaySize(next.width, next.height);
+  }
+  if (frame == pauses->stopAfterFrame) RequestSaverStop();
+}
 
 class HostedSaver : public testing::Test {
  protected:
   void Start(Size display, int64_t escapeFromSample) {
     InstallHeadlessBindings(display.width, display.height, escapeFromSample);
-    pauses = std::make_unique<ScriptedPauses>(&Clock());
-    InstallSaverClock(pauses.get());
+    pauses = std::make_unique<ScriptedPauses>();
+    SetVirtualPauseHook(PlayPauseScript, pauses.get());
     ClearSaverStopRequest();
     StartProgram({});
     FrameDelay = 5;
@@ -67,6 +62,7 @@ class HostedSaver : public testing::Test {
   }
   void TearDown() override {
     EndProgram();
+    SetVirtualPauseHook(nullptr, nullptr);
     ClearSaverStopRequest();
   }
 

@@ -11,7 +11,6 @@
 #include "doubles/recording_device.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/memory/scripted_keyboard.h"
-#include "runtime/clock.h"
 #include "runtime/memory/virtual_clock.h"
 #include "saver/program.h"
 #include "saver/saver.h"
@@ -67,20 +66,14 @@ class SaverLoop : public testing::Test {
 };
 
 // Notes, at each pause, how many keyboard samples and presents came before it.
-struct NotingPauses : SaverClock {
-  SaverClock* inner;
+struct PauseNotes {
   std::vector<int32_t> readsAtPause, presentsAtPause;
-
-  explicit NotingPauses(SaverClock* clock) : inner(clock) {}
-  uint32_t TickCount() override { return inner->TickCount(); }
-  uint32_t CurrentThreadId() override { return inner->CurrentThreadId(); }
-  void RaiseTimerResolution() override { inner->RaiseTimerResolution(); }
-  void Pause(int32_t milliseconds) override {
-    readsAtPause.push_back(ScriptedKeyboardReads());
-    presentsAtPause.push_back(MemoryPresentCount());
-    inner->Pause(milliseconds);
-  }
 };
+void NotePause(void* context) {
+  auto* notes = static_cast<PauseNotes*>(context);
+  notes->readsAtPause.push_back(ScriptedKeyboardReads());
+  notes->presentsAtPause.push_back(MemoryPresentCount());
+}
 
 TEST_F(SaverLoop, SetUpCoversTheDisplayWithATopmostWindowAndClearsTheScreen) {
   EXPECT_TRUE(IsMemoryWindowTopmost(session.window));
@@ -146,13 +139,13 @@ TEST_F(SaverLoop, AFrameTakesEveryQueuedMessage) {
 }
 
 TEST_F(SaverLoop, AFramePresentsThenPausesThenSamplesTheKeys) {
-  NotingPauses pauses(&Clock());
-  InstallSaverClock(&pauses);
+  PauseNotes pauses;
+  SetVirtualPauseHook(NotePause, &pauses);
   const int32_t reads = ScriptedKeyboardReads();
   const int32_t presents = MemoryPresentCount();
   Frame(kNone);
   Frame(kNone);
-  InstallSaverClock(pauses.inner);
+  SetVirtualPauseHook(nullptr, nullptr);
   ASSERT_EQ(pauses.readsAtPause.size(), 2u);
   // Each pause comes after its frame's present and before its frame's sample.
   EXPECT_EQ(pauses.readsAtPause, (std::vector<int32_t>{reads, reads + 1}));

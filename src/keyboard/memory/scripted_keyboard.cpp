@@ -17,7 +17,6 @@ struct ScriptedRead {
 struct ScriptedKeyboardState {
   std::deque<ScriptedRead> script;
   uint8_t last[kKeyCount];
-  ScriptedKeyboardFault fault;
   WindowHandle window;
   uint32_t cooperation;
   int32_t reads;
@@ -28,25 +27,18 @@ struct ScriptedKeyboardState {
 ScriptedKeyboardState scripted;
 
 struct ScriptedSource : KeyboardSource {
-  InputLibrary LoadInputLibrary(const char*) override {
-    return scripted.fault == FaultLoadLibrary ? nullptr : &scripted.library;
-  }
-  InputEntry FindInputEntry(InputLibrary, const char*) override {
-    return scripted.fault == FaultFindEntry ? nullptr : &scripted.entry;
-  }
+  InputLibrary LoadInputLibrary(const char*) override { return &scripted.library; }
+  InputEntry FindInputEntry(InputLibrary, const char*) override { return &scripted.entry; }
   int32_t CreateInput(InputEntry, uint32_t, const InputGuid&, InputInterface* slot) override {
-    if (scripted.fault == FaultCreateInput) return kInputFailed;
     *slot = &scripted.input;
     return kInputOk;
   }
   int32_t CreateDevice(InputInterface, const InputGuid&, const InputGuid&,
                        InputDevice* slot) override {
-    if (scripted.fault == FaultCreateDevice) return kInputFailed;
     *slot = &scripted.device;
     return kInputOk;
   }
   int32_t SetDataFormat(InputDevice, const KeyboardDataFormat*) override {
-    if (scripted.fault == FaultSetDataFormat) return kInputFailed;
     scripted.formatSet = true;
     return kInputOk;
   }
@@ -108,14 +100,9 @@ void ScriptKeyboardFailure() {
   scripted.script.push_back(ScriptedRead{true, {}});
 }
 
-void ScriptKeyboardFault(ScriptedKeyboardFault fault) {
-  scripted.fault = fault;
-}
-
 void ResetScriptedKeyboard() {
   scripted.script.clear();
   std::memset(scripted.last, 0, kKeyCount);
-  scripted.fault = NoKeyboardFault;
   scripted.window = nullptr;
   scripted.cooperation = 0;
   scripted.reads = 0;

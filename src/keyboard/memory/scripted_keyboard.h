@@ -1,4 +1,5 @@
-// The headless keyboard source: snapshots and failures given by a script.
+// The headless keyboard source: snapshots and failed reads given by a script.
+// Failures of the set-up are put in front of it by a recording wrapper.
 #pragma once
 
 #include <cstdint>
@@ -7,16 +8,6 @@
 
 KeyboardSource* ScriptedKeyboard();
 
-// Where the keyboard's set-up fails, for fault injection.
-enum ScriptedKeyboardFault : int32_t {
-  NoKeyboardFault,
-  FaultLoadLibrary,
-  FaultFindEntry,
-  FaultCreateInput,
-  FaultCreateDevice,
-  FaultSetDataFormat,
-};
-
 // Queues the state that a later GetDeviceState delivers, oldest first. When the
 // script runs out, the last snapshot delivered stays (no key held at first).
 void ScriptKeyboardSnapshot(const uint8_t state[256]);
@@ -24,8 +15,7 @@ void ScriptKeyboardSnapshot(const uint8_t state[256]);
 void HoldScriptedKeys(const uint8_t state[256]);
 // Queues a read that fails as an unacquired device does.
 void ScriptKeyboardFailure();
-void ScriptKeyboardFault(ScriptedKeyboardFault fault);
-// Empties the script and forgets the device; no fault.
+// Empties the script and forgets the device.
 void ResetScriptedKeyboard();
 
 WindowHandle ScriptedKeyboardWindow();   // the cooperative window last set

@@ -11,11 +11,14 @@ struct VirtualClockBinding final : SaverClock {
   int32_t resolutionRaised = 0;
   bool realPauses = false;
   uint64_t pausedMilliseconds = 0;
+  VirtualPauseHook pauseHook = nullptr;
+  void* pauseContext = nullptr;
 
   uint32_t TickCount() override { return now; }
   uint32_t CurrentThreadId() override { return threadId; }
   void RaiseTimerResolution() override { ++resolutionRaised; }
   void Pause(int32_t milliseconds) override {
+    if (pauseHook) pauseHook(pauseContext);
     uint32_t step = milliseconds > 0 ? static_cast<uint32_t>(milliseconds) : 0u;
     now += step;
     pausedMilliseconds += step;
@@ -45,4 +48,8 @@ int32_t VirtualTimerResolutionRaises() {
 }
 uint64_t VirtualPausedMilliseconds() {
   return binding.pausedMilliseconds;
+}
+void SetVirtualPauseHook(VirtualPauseHook hook, void* context) {
+  binding.pauseHook = hook;
+  binding.pauseContext = context;
 }

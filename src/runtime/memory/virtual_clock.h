@@ -10,3 +10,7 @@ void SetVirtualThreadId(uint32_t id);
 void UseRealPauses(bool real);
 int32_t VirtualTimerResolutionRaises();
 uint64_t VirtualPausedMilliseconds();
+// Called with its context at the start of every pause, before time moves on, so
+// that a test can look at a frame or script the next (null: nothing is called).
+using VirtualPauseHook = void (*)(void* context);
+void SetVirtualPauseHook(VirtualPauseHook hook, void* context);
