@@ -87,15 +87,10 @@ struct HostWindowSystem {
   virtual int32_t PrimaryDisplayHeight() = 0;  // SM_CYSCREEN
   virtual void ShowMousePointer(bool show) = 0;
   // Children and styles, for moving the keyboard focus between child windows.
-  // Not pure so that a fake that needs none of this can leave them out.
-  virtual int32_t ListChildWindows(WindowHandle parent, WindowHandle* children, int32_t capacity) {
-    (void)parent, (void)children, (void)capacity;
-    return 0;  // the number of direct children, in Z order; at most capacity are stored
-  }
-  virtual uint32_t GetStyleOf(WindowHandle window) {  // GWL_STYLE
-    (void)window;
-    return 0;
-  }
+  // The number of direct children, in Z order; at most capacity are stored.
+  virtual int32_t ListChildWindows(WindowHandle parent, WindowHandle* children,
+                                   int32_t capacity) = 0;
+  virtual uint32_t GetStyleOf(WindowHandle window) = 0;  // GWL_STYLE
 };
 
 void InstallHostWindowSystem(HostWindowSystem* system);
