@@ -21,39 +21,8 @@ constexpr uint8_t kPadding = 0xAA;
 
 RecordingDevice::RecordingDevice(GraphicsDevice* inner) : inner(inner) {}
 
-std::vector<std::string> RecordingDevice::TakeCalls() {
-  std::vector<std::string> taken;
-  taken.swap(calls);
-  return taken;
-}
-
-std::vector<std::string> RecordingDevice::CallsStartingWith(const std::string& prefix) const {
-  std::vector<std::string> found;
-  for (const std::string& call : calls) {
-    if (call.rfind(prefix, 0) == 0) found.push_back(call);
-  }
-  return found;
-}
-
-void RecordingDevice::Fail(const std::string& call, HRESULT result, int32_t after) {
-  failures[call].push_back(Failure{result, after});
-}
-
-void RecordingDevice::ClearFails() {
-  failures.clear();
-}
-
 bool RecordingDevice::Refused(const char* call, HRESULT* result) {
-  auto found = failures.find(call);
-  if (found == failures.end() || found->second.empty()) return false;
-  Failure& next = found->second.front();
-  if (next.after > 0) {
-    --next.after;
-    return false;
-  }
-  *result = next.result;
-  found->second.pop_front();
-  return *result < 0;
+  return TakeFailure(call, result) && *result < 0;
 }
 
 HRESULT RecordingDevice::Taken(HRESULT result) {

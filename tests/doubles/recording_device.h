@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "doubles/call_log.h"
 #include "screen/device.h"
 
 // One vertex of the sprite quad as DrawPrimitiveUP carried it.
@@ -22,23 +23,16 @@ struct DrawnVertex {
   float u, v;
 };
 
-struct RecordingDevice : GraphicsDevice {
+// Calls are written as "CreateTexture(5,3,1,0,21,1)", "Present", ...
+struct RecordingDevice : GraphicsDevice, CallLog<HRESULT> {
   explicit RecordingDevice(GraphicsDevice* inner);
 
-  std::vector<std::string> calls;        // "CreateTexture(5,3,1,0,21,1)", "Present", ...
-  std::vector<std::string> TakeCalls();  // returns and clears
-  std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
-
-  // The call named `call` ("Present", "LockRect", ...) answers `result` once,
-  // without reaching the inner device, after `after` more calls of that name
-  // have been passed on; several Fail()s queue. A result that is a success
-  // (D3D_OK) lets its call through. Calls that answer no HRESULT fail as they
-  // can: LoadDeviceLibrary, FindCreateFunction and FillSolidRectangle answer
-  // false, Direct3DCreate9 null, GetAdapterModeCount 0 modes. The Release calls
-  // cannot fail.
-  void Fail(const std::string& call, HRESULT result, int32_t after = 0);
-  // Forgets the failures still queued: every call is passed on again.
-  void ClearFails();
+  // Fail(call, result, after): the call named `call` ("Present", "LockRect", ...) answers `result`
+  // once, without reaching the inner device, after `after` more calls of that name have been passed
+  // on; several Fail()s queue. A result that is a success (D3D_OK) lets its call through. Calls
+  // that answer no HRESULT fail as they can: LoadDeviceLibrary, FindCreateFunction and
+  // FillSolidRectangle answer false, Direct3DCreate9 null, GetAdapterModeCount 0 modes. The Release
+  // calls cannot fail.
 
   // What the last calls carried.
   D3DPRESENT_PARAMETERS createParameters{};
@@ -115,10 +109,6 @@ struct RecordingDevice : GraphicsDevice {
                           uint32_t colour) override;
 
  private:
-  struct Failure {
-    HRESULT result;
-    int32_t after;
-  };
   struct Named {
     std::string name;
     int32_t width, height;
@@ -132,7 +122,6 @@ struct RecordingDevice : GraphicsDevice {
   };
 
   GraphicsDevice* inner;
-  std::map<std::string, std::deque<Failure>> failures;
   std::map<const void*, Named> names;
   std::map<const void*, PaddedLock> paddedLocks;
   int32_t texturesMade = 0;

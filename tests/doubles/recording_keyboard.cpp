@@ -12,40 +12,13 @@ std::string GuidText(const InputGuid& g) {
 
 RecordingKeyboard::RecordingKeyboard(KeyboardSource* inner) : inner(inner) {}
 
-std::vector<std::string> RecordingKeyboard::TakeCalls() {
-  std::vector<std::string> taken;
-  taken.swap(calls);
-  return taken;
-}
-
-std::vector<std::string> RecordingKeyboard::CallsStartingWith(const std::string& prefix) const {
-  std::vector<std::string> found;
-  for (const std::string& call : calls) {
-    if (call.rfind(prefix, 0) == 0) found.push_back(call);
-  }
-  return found;
-}
-
-void RecordingKeyboard::Fail(const std::string& call, int32_t result, int32_t after) {
-  failures[call].push_back(Failure{result, after});
-}
-
 void RecordingKeyboard::Refuse(const std::string& call, int32_t after) {
-  failures[call].push_back(Failure{0, after});
+  Fail(call, 0, after);
 }
 
 bool RecordingKeyboard::Record(const std::string& name, const std::string& text, int32_t* result) {
   calls.push_back(text.empty() ? name : name + " " + text);
-  auto queued = failures.find(name);
-  if (queued == failures.end() || queued->second.empty()) return false;
-  Failure& next = queued->second.front();
-  if (next.after > 0) {
-    next.after -= 1;
-    return false;
-  }
-  *result = next.result;
-  queued->second.pop_front();
-  return true;
+  return TakeFailure(name, result);
 }
 
 InputLibrary RecordingKeyboard::LoadInputLibrary(const char* name) {

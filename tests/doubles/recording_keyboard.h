@@ -9,22 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "doubles/call_log.h"
 #include "keyboard/source.h"
 
-struct RecordingKeyboard : KeyboardSource {
+// Calls are written as "LoadInputLibrary DINPUT.DLL", "CreateInput 0x0700 {IID}",
+// "SetCooperativeLevel 22", "GetDeviceState 256", "Acquire", ..., failed ones included.
+struct RecordingKeyboard : KeyboardSource, CallLog<int32_t> {
   explicit RecordingKeyboard(KeyboardSource* inner);
 
-  // "LoadInputLibrary DINPUT.DLL", "CreateInput 0x0700 {IID}", "SetCooperativeLevel 22",
-  // "GetDeviceState 256", "Acquire", ... in the order they were made, failed ones included.
-  std::vector<std::string> calls;
-  std::vector<std::string> TakeCalls();  // returns and clears
-  std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
-
-  // The call named `call` (CreateInput, CreateDevice, SetDataFormat, SetCooperativeLevel,
-  // Acquire, Unacquire or GetDeviceState) answers `result` once, without reaching the inner
-  // source, after `after` more calls of that name have been passed on. Several queue.
-  void Fail(const std::string& call, int32_t result, int32_t after = 0);
-  // The same for the calls that answer a handle or a yes: LoadInputLibrary and
+  // Fail(call, result, after): the call named `call` (CreateInput, CreateDevice, SetDataFormat,
+  // SetCooperativeLevel, Acquire, Unacquire or GetDeviceState) answers `result` once, without
+  // reaching the inner source, after `after` more calls of that name have been passed on. Several
+  // queue. The same for the calls that answer a handle or a yes: LoadInputLibrary and
   // FindInputEntry answer null, FreeInputLibrary false. ReleaseDevice and
   // ReleaseInput answer reference counts, not failures: they are always passed on.
   void Refuse(const std::string& call, int32_t after = 0);
@@ -50,15 +46,10 @@ struct RecordingKeyboard : KeyboardSource {
   bool FreeInputLibrary(InputLibrary library) override;
 
  private:
-  struct Failure {
-    int32_t result;
-    int32_t after;
-  };
   // Writes the call down; true when it is to fail, with the failure's result.
   bool Record(const std::string& name, const std::string& text, int32_t* result);
 
   KeyboardSource* inner;
-  std::map<std::string, std::deque<Failure>> failures;
 };
 
 // "{55728220-D33C-11CF-BFC7-444553540000}"

@@ -20,37 +20,9 @@ WindowHandle AsHandle(intptr_t result) {
 
 RecordingWindows::RecordingWindows(HostWindowSystem* inner) : inner(inner) {}
 
-std::vector<std::string> RecordingWindows::TakeCalls() {
-  std::vector<std::string> taken;
-  taken.swap(calls);
-  return taken;
-}
-
-std::vector<std::string> RecordingWindows::CallsStartingWith(const std::string& prefix) const {
-  std::vector<std::string> found;
-  for (const std::string& call : calls) {
-    if (call.rfind(prefix, 0) == 0) found.push_back(call);
-  }
-  return found;
-}
-
-void RecordingWindows::Fail(const std::string& call, intptr_t result, int32_t after) {
-  failures.push_back(Failure{call, result, after});
-}
-
 bool RecordingWindows::Refuses(const std::string& call, const std::string& line, intptr_t* result) {
   calls.push_back(line);
-  for (auto it = failures.begin(); it != failures.end(); ++it) {
-    if (it->call != call) continue;
-    if (it->after > 0) {
-      --it->after;
-      return false;
-    }
-    *result = it->result;
-    failures.erase(it);
-    return true;
-  }
-  return false;
+  return TakeFailure(call, result);
 }
 
 std::string RecordingWindows::NameOf(WindowHandle window) const {

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "doubles/call_log.h"
 #include "window/host.h"
 
 struct MadeWindow {
@@ -37,21 +38,16 @@ struct MadeWindow {
   std::string className;
 };
 
-struct RecordingWindows : HostWindowSystem {
+struct RecordingWindows : HostWindowSystem, CallLog<intptr_t> {
   explicit RecordingWindows(HostWindowSystem* inner);
 
   HostWindowSystem* inner;
-  std::vector<std::string> calls;
-  std::vector<std::string> TakeCalls();  // returns and clears
-  std::vector<std::string> CallsStartingWith(const std::string& prefix) const;
 
-  // The call named `call` ("CreateWindowOf", "SetProperty", ...) answers `result`
-  // once, without reaching the inner system, after `after` more calls of that name
-  // have been forwarded; several Fail()s of one name queue, each counting from the
-  // one before. The result takes the call's type: a bool is result != 0, a
-  // handle, table or procedure is null for 0, and a call that returns nothing is
-  // only not forwarded. The call is recorded all the same.
-  void Fail(const std::string& call, intptr_t result, int32_t after = 0);
+  // Fail(call, result, after): the call named `call` ("CreateWindowOf", "SetProperty", ...) answers
+  // `result` once, without reaching the inner system, after `after` more calls of that name have
+  // been forwarded; several Fail()s of one name queue, each counting from the one before. The
+  // result takes the call's type: a bool is result != 0, a handle, table or procedure is null for
+  // 0, and a call that returns nothing is only not forwarded. The call is recorded all the same.
 
   // Standing refusals, recorded like any call.
   bool refuseRegistration = false;             // every RegisterWindowClass answers false
@@ -112,12 +108,6 @@ struct RecordingWindows : HostWindowSystem {
   uint32_t GetStyleOf(WindowHandle window) override;
 
  private:
-  struct Failure {
-    std::string call;
-    intptr_t result;
-    int32_t after;
-  };
-  std::vector<Failure> failures;
   std::vector<std::pair<WindowProcedure, std::string>> procedureNames;
   const char* making = nullptr;  // the class of the window CreateWindowOf is making
 
