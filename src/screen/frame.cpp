@@ -5,7 +5,6 @@
 
 #include "runtime/clock.h"
 #include "screen/device.h"
-#include "screen/screen_internal.h"
 #include "window/host.h"
 
 namespace {

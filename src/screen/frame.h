@@ -23,6 +23,13 @@ void ReleaseFrameDevice();
 void StopFrames();
 void ResetFrame();
 
+// Of the open screen (null / 0 when none is open): what the sprites draw with,
+// and what tests and tools read.
+Direct3DDevice* ScreenDevice();
+Direct3DSurface* ScreenBackBuffer();
+int32_t ScreenTargetWidth();
+int32_t ScreenTargetHeight();
+
 void ClearScreen(RgbColour colour);
 int32_t FlipFrame();
 int32_t BeginSceneIfNeeded();

@@ -5,7 +5,6 @@
 
 #include "screen/device.h"
 #include "screen/frame.h"
-#include "screen/screen_internal.h"
 #include "screen/sprites.h"
 #include "window/host.h"
 #include "window/messages.h"

@@ -8,7 +8,6 @@
 #include "runtime/heap.h"
 #include "screen/device.h"
 #include "screen/frame.h"
-#include "screen/screen_internal.h"
 
 struct SpriteVertex {
   float x, y, z, rhw;

@@ -10,7 +10,7 @@ namespace {
 constexpr int32_t kFrames = 6;  // Escape is held on the sixth frame's keyboard read
 constexpr int32_t kFaultyFrame = 3;
 
-bool IsBlack(const Picture& picture) {
+bool IsBlack(const PresentedBytes& picture) {
   for (size_t i = 0; i < picture.size(); i += 4) {
     if (picture[i] != 0 || picture[i + 1] != 0 || picture[i + 2] != 0) return false;
   }
@@ -59,7 +59,7 @@ TEST(FaultSpriteTest, ARefusedTextureOrSurfaceLeavesNoSpriteAndABlackScreen) {
           << "frame " << frame;
     }
     if (!fault.spriteMade) {
-      for (const Picture& picture : run.shown) EXPECT_TRUE(IsBlack(picture));
+      for (const PresentedBytes& picture : run.shown) EXPECT_TRUE(IsBlack(picture));
     }
     ExpectNothingLeftBehind(bindings);
   }

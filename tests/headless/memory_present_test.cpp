@@ -12,7 +12,6 @@
 #include "runtime/memory/virtual_clock.h"
 #include "screen/memory/memory_device.h"
 #include "screen/screen.h"
-#include "screen/screen_internal.h"
 #include "screen/sprites.h"
 #include "window/memory/memory_host.h"
 #include "window/messages.h"

@@ -19,7 +19,6 @@
 #include "screen/memory/memory_blend.h"
 #include "screen/memory/memory_device.h"
 #include "screen/screen.h"
-#include "screen/screen_internal.h"
 #include "screen/sprites.h"
 #include "window/window.h"
 

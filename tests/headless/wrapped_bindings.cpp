@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "keyboard/memory/escape_from_sample.h"
 #include "keyboard/memory/scripted_keyboard.h"
 #include "runtime/memory/virtual_clock.h"
 #include "saver/program.h"
 #include "saver/saver.h"
+#include "saver_pictures.h"
 #include "screen/memory/memory_device.h"
 #include "window/memory/memory_host.h"
 
@@ -21,10 +21,11 @@ struct RunUnderWay {
 };
 RunUnderWay underWay;
 
-Picture PresentedPicture() {
+PresentedBytes PresentedPicture() {
   int32_t height = 0, pitch = 0;
   const uint8_t* picture = MemoryPresentedPicture(nullptr, &height, &pitch);
-  return picture ? Picture(picture, picture + static_cast<size_t>(height) * pitch) : Picture{};
+  return picture ? PresentedBytes(picture, picture + static_cast<size_t>(height) * pitch)
+                 : PresentedBytes{};
 }
 
 // RunSaver, noting each frame.
@@ -49,23 +50,20 @@ int RunSaverByFrames() {
   return 0;
 }
 
-void ResetMemoryBindings(int32_t width, int32_t height) {
-  ResetMemoryHostWindows();
-  SetMemoryDisplaySize(width, height);
-  ResetMemoryDevice();
-  SetMemoryDisplayMode(width, height, D3DFMT_X8R8G8B8);
-  ResetScriptedKeyboard();
-  InstallSaverClock(VirtualClock());
-  UseRealPauses(false);
+// The renderer's fresh headless bindings, with time back at 0; answers the
+// keyboard source to wrap.
+KeyboardSource* InstallFreshHeadlessBindings(int32_t width, int32_t height,
+                                             int64_t escapeFromRead) {
+  InstallHeadlessBindings(width, height, escapeFromRead);
   SetVirtualTime(0);
+  return &KeyboardInput();
 }
 }  // namespace
 
 WrappedBindings::WrappedBindings(int32_t width, int32_t height, int64_t escapeFromRead)
     : device(MemoryGraphicsDevice()),
       windows(MemoryHostWindows()),
-      keyboard(
-          (ResetMemoryBindings(width, height), ScriptedKeyboardWithEscapeFrom(escapeFromRead))) {
+      keyboard(InstallFreshHeadlessBindings(width, height, escapeFromRead)) {
   InstallHostWindowSystem(&windows);
   InstallGraphicsDevice(&device);
   InstallKeyboardSource(&keyboard);

@@ -36,14 +36,14 @@ struct WrappedBindings {
 void ExpectNothingLeftBehind(const WrappedBindings& bindings);
 
 // Four bytes a pixel (blue, green, red, fourth byte); empty before the first present.
-using Picture = std::vector<uint8_t>;
+using PresentedBytes = std::vector<uint8_t>;
 
 struct ProgramRun {
   int exitCode;
-  Calls setUp;                 // device calls up to the first frame
-  std::vector<Calls> frames;   // device calls of each frame, frame 1 first
-  std::vector<Picture> shown;  // what was presented when each frame ended
-  Calls end;                   // device calls of the saver's tear-down and the program's end
+  Calls setUp;                        // device calls up to the first frame
+  std::vector<Calls> frames;          // device calls of each frame, frame 1 first
+  std::vector<PresentedBytes> shown;  // what was presented when each frame ended
+  Calls end;                          // device calls of the saver's tear-down and the program's end
 };
 
 // RunProgram({}) with the saver's loop in frames, until Escape (or 1000 frames,

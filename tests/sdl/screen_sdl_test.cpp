@@ -1,7 +1,8 @@
 // The screen and a sprite on a real display: the back buffer in memory, blended
 // as the headless device blends, and shown through the window's surface, only
-// the parts that changed; the picture on the display is read back with
-// ImageMagick's import. What every binding does alike is in tests/conformance.
+// the parts that changed; the picture on the display is read back from the X
+// server (the graphics binding's reader). What every binding does alike is in
+// tests/conformance.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -11,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "conformance/graphics_binding.h"
 #include "drawing/drawing.h"
 #include "drawing/pixel_target.h"
 #include "runtime/clocks.h"
 #include "screen/device.h"
 #include "screen/memory/memory_device.h"
 #include "screen/screen.h"
-#include "screen/screen_internal.h"
 #include "screen/sprites.h"
 #include "window/host.h"
 #include "window/messages.h"
@@ -35,60 +36,36 @@ intptr_t HostProcedure(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
   return HostWindows().DefaultProcedure(w, m, wp, lp);
 }
 
-// The red, green and blue of a pixel of the display, as a screenshot shows it.
-bool DisplayPixel(int32_t x, int32_t y, int* red, int* green, int* blue) {
-  std::string command = "import -window root -crop 1x1+" + std::to_string(x) + "+" +
-                        std::to_string(y) + " -depth 8 txt:- 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return false;
-  char line[256];
-  bool found = false;
-  while (std::fgets(line, sizeof line, pipe)) {
-    const char* hash = std::strchr(line, '#');
-    if (hash && std::sscanf(hash, "#%2x%2x%2x", red, green, blue) == 3) found = true;
-  }
-  pclose(pipe);
-  return found;
-}
-
-// Red, green and blue of every pixel of the display's rectangle, row by row.
-std::vector<uint8_t> DisplayPicture(int32_t width, int32_t height) {
-  std::string command = "import -window root -crop " + std::to_string(width) + "x" +
-                        std::to_string(height) + "+0+0 -depth 8 rgb:- 2>/dev/null";
-  std::vector<uint8_t> picture(static_cast<size_t>(width) * height * 3);
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {};
-  const size_t read = std::fread(picture.data(), 1, picture.size(), pipe);
-  pclose(pipe);
-  if (read != picture.size()) return {};
-  return picture;
-}
-
-// The back buffer's red, green and blue in the same layout.
-std::vector<uint8_t> BackBufferPicture() {
-  int32_t width = 0, height = 0, pitch = 0;
-  const uint8_t* pixels = MemoryBackBuffer(&width, &height, &pitch);
-  std::vector<uint8_t> picture;
-  for (int32_t y = 0; pixels && y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      const uint8_t* p = pixels + static_cast<size_t>(y) * pitch + x * 4;
-      picture.insert(picture.end(), {p[2], p[1], p[0]});
-    }
-  }
-  return picture;
+// The display's pixel where the host's window shows the screen, as 0x00RRGGBB,
+// read from the X server as a screenshot reads it; -1 when it cannot be read.
+int64_t DisplayPixel(WindowHandle host, int32_t x, int32_t y) {
+  std::string whyNot;
+  const std::vector<uint32_t> shown = ReadShownPicture(host, screenWidth, kHeight, &whyNot);
+  return shown.empty() ? -1 : shown[static_cast<size_t>(y) * screenWidth + x];
 }
 
 // Where the display differs from the back buffer first, as "x,y", or "none": byte
 // for byte on a display of 8 bits a colour, else in the bits the display keeps.
-std::string FirstDifferenceFromBackBuffer(SDL_Window* window) {
-  const std::vector<uint8_t> shown = DisplayPicture(screenWidth, kHeight),
-                             back = BackBufferPicture();
-  if (shown.size() != back.size()) return "no picture read";
-  const SDL_PixelFormat* format = SDL_GetWindowSurface(window)->format;
-  const int lost[3] = {format->Rloss, format->Gloss, format->Bloss};
-  for (size_t k = 0; k < shown.size(); ++k) {
-    if (shown[k] >> lost[k % 3] != back[k] >> lost[k % 3]) {
-      return std::to_string(k / 3 % screenWidth) + "," + std::to_string(k / 3 / screenWidth);
+std::string FirstDifferenceFromBackBuffer(WindowHandle host) {
+  std::string whyNot;
+  const std::vector<uint32_t> shown = ReadShownPicture(host, screenWidth, kHeight, &whyNot);
+  int32_t width = 0, height = 0, pitch = 0;
+  const uint8_t* back = MemoryBackBuffer(&width, &height, &pitch);
+  if (shown.empty() || !back || width < screenWidth || height < kHeight) {
+    return "no picture read " + whyNot;
+  }
+  const SDL_PixelFormat* format = SDL_GetWindowSurface(SdlWindowOf(host))->format;
+  const int lost[3] = {format->Bloss, format->Gloss, format->Rloss};
+  for (int32_t y = 0; y < kHeight; ++y) {
+    for (int32_t x = 0; x < screenWidth; ++x) {
+      const uint32_t word = shown[static_cast<size_t>(y) * screenWidth + x];
+      const uint8_t* texel = back + static_cast<size_t>(y) * pitch + x * 4;
+      for (int channel = 0; channel < 3; ++channel) {  // blue, green, red as memory holds them
+        const uint32_t on = (word >> (8 * channel)) & 0xFF;
+        if (on >> lost[channel] != static_cast<uint32_t>(texel[channel]) >> lost[channel]) {
+          return std::to_string(x) + "," + std::to_string(y);
+        }
+      }
     }
   }
   return "none";
@@ -185,7 +162,7 @@ TEST_P(SdlScreenTest, TheDisplayShowsTheBackBuffer) {
   ASSERT_NE(MakeSprite(0, screenWidth, kHeight, 8), nullptr);
   SettleFrames();
   RingFrames(40);
-  EXPECT_EQ(FirstDifferenceFromBackBuffer(SdlWindowOf(host)), "none");
+  EXPECT_EQ(FirstDifferenceFromBackBuffer(host), "none");
 }
 
 // What is drawn on the window behind the screen's back stays where no frame
@@ -204,11 +181,9 @@ TEST_P(SdlScreenTest, OnlyChangedPartsAreShownUntilTheWindowIsExposed) {
   PlotRed(3, 2);
   ShowSprite(0, 0, 0, 30);
   ASSERT_EQ(FlipFrame(), 1);
-  int red = -1, green = -1, blue = -1;
-  ASSERT_TRUE(DisplayPixel(3, 2, &red, &green, &blue));
-  EXPECT_EQ(red, static_cast<int>(BackBufferPixel(3, 2) >> 16)) << "the changed pixel is shown";
-  ASSERT_TRUE(DisplayPixel(screenWidth - 5, kHeight - 5, &red, &green, &blue));
-  EXPECT_EQ(green, 255) << "an unchanged part is not shown again";
+  EXPECT_EQ(DisplayPixel(host, 3, 2), BackBufferPixel(3, 2)) << "the changed pixel is shown";
+  EXPECT_EQ(DisplayPixel(host, screenWidth - 5, kHeight - 5), 0x00FF00)
+      << "an unchanged part is not shown again";
 
   // As SDL reports a part of the window uncovered.
   SDL_Event exposed{};
@@ -218,7 +193,7 @@ TEST_P(SdlScreenTest, OnlyChangedPartsAreShownUntilTheWindowIsExposed) {
   ASSERT_EQ(SDL_PushEvent(&exposed), 1);
   ShowSprite(0, 0, 0, 30);
   ASSERT_EQ(FlipFrame(), 1);
-  EXPECT_EQ(FirstDifferenceFromBackBuffer(SdlWindowOf(host)), "none");
+  EXPECT_EQ(FirstDifferenceFromBackBuffer(host), "none");
 }
 
 TEST_P(SdlScreenTest, AWindowMadeLargerShowsAllOfThePictureAgain) {
@@ -234,7 +209,7 @@ TEST_P(SdlScreenTest, AWindowMadeLargerShowsAllOfThePictureAgain) {
   }
   ASSERT_EQ(width, screenWidth + 40);
   RingFrames(3);
-  EXPECT_EQ(FirstDifferenceFromBackBuffer(SdlWindowOf(host)), "none");
+  EXPECT_EQ(FirstDifferenceFromBackBuffer(host), "none");
 }
 
 TEST_P(SdlScreenTest, TargetsResetBlacksTheBackBufferAndShowingGoesOn) {
