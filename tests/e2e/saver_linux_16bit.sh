@@ -2,9 +2,8 @@
 # The Linux saver on a 16-bit display, where the window surface's pixels are not
 # the screen's 32-bit ones and every part shown is converted: the SDL screen
 # tests that read the display back find the back buffer there in the bits the
-# display keeps; the program's window covers the display, rings in several
-# colours appear on black within a second and a half, and a held Escape ends it
-# with 0. Starts a private Xvfb of its own (on VENNARK_16BIT_DISPLAY, else the
+# display keeps; the program's window covers the display, 120 frames of a fixed
+# seed show rings in several colours on black, and a held Escape ends it with 0. Starts a private Xvfb of its own (on VENNARK_16BIT_DISPLAY, else the
 # first free display from :90); VENNARK_LINUX_BIN is the folder of the programs
 # (default build/linux/bin).
 set -uo pipefail
@@ -16,6 +15,9 @@ saver=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark
 tools="python3 $root/tests/e2e/x11_tools.py"
 width=320
 height=240
+# A fixed picture: how much of a small display the rings cover depends on the
+# seed and on how many frames were shown.
+frames=120
 work=$(mktemp -d)
 xvfb_pid=""
 pid=""
@@ -50,7 +52,7 @@ if [ -x "$bin/vennark-sdl-tests" ]; then
     fail "the SDL screen tests failed on the 16-bit display"
 fi
 
-"$saver" >"$work/out" 2>&1 &
+"$saver" --seed 20 --frames "$frames" --frames-report "$work/frames" >"$work/out" 2>&1 &
 pid=$!
 window=""
 for _ in $(seq 100); do
@@ -65,10 +67,16 @@ else
   eval "$(xdotool getwindowgeometry --shell "$window")"
   [ "$X,$Y,$WIDTH,$HEIGHT" = "0,0,$width,$height" ] ||
     fail "window at $X,$Y size ${WIDTH}x$HEIGHT, display ${width}x$height"
-  sleep 1.5
+  shown=""
+  for _ in $(seq 300); do
+    shown=$(cat "$work/frames" 2>/dev/null)
+    [ "$shown" = "$frames" ] && break
+    sleep 0.05
+  done
+  [ "$shown" = "$frames" ] || fail "${shown:-no} frames of $frames shown after 15 s"
   xwd -root -silent | convert xwd:- "$work/screen.ppm"
   read -r colours lit < <($tools colours "$work/screen.ppm")
-  [ "$colours" -ge 2 ] || fail "only $colours colours after a second and a half"
+  [ "$colours" -ge 2 ] || fail "only $colours colours after $frames frames"
   [ "$lit" -gt 0 ] && [ "$lit" -lt $((width * height * 9 / 10)) ] ||
     fail "$lit of $((width * height)) pixels lit: not rings on black"
   if hold_escape "$pid" 2; then
