@@ -251,7 +251,7 @@ fi
   xscreensaver -no-splash -verbose) >"$work/daemon.log" 2>&1 &
 daemon_pid=$!
 wait_for 30 xscreensaver-command -version >/dev/null 2>&1 ||
-  fail "the daemon did not answer within 30 s: $(tail -5 "$work/daemon.log")"
+  fail "the daemon did not answer within 30 s; its log, and whose processes run: $(grep -v '###' "$work/daemon.log"; ps -o pid,user,stat,etime,args -C xscreensaver,xscreensaver-gfx)"
 display_window=$(xwininfo -root | awk '/Window id:/ { print $4 }')
 
 ours() { pgrep -u "$user" -f "$home/vennark" | while read -r p; do alive "$p" && echo "$p"; done; }
