@@ -115,6 +115,9 @@ struct MemoryScreenDevice {
 inline uint64_t* MarkWords(MemoryPixels& marks) {
   return reinterpret_cast<uint64_t*>(marks.data());
 }
+inline const uint64_t* MarkWords(const MemoryPixels& marks) {
+  return reinterpret_cast<const uint64_t*>(marks.data());
+}
 
 // Makes a set of chunk marks for pixels of this many bytes, none marked.
 bool AllocateChunkMarks(MemoryPixels* marks, size_t bytes);

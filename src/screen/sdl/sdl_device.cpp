@@ -11,18 +11,14 @@
 #include <vector>
 
 #include "screen/device.h"
+#include "screen/memory/changed_rects.h"
+#include "screen/memory/memory_backed_device.h"
 #include "screen/memory/memory_blend.h"
 #include "screen/memory/memory_device.h"
 #include "screen/memory/memory_objects.h"
 #include "window/sdl/sdl_window.h"
 
 namespace {
-// Changed chunks are shown in cells of a chunk's width (16 pixels) and a band's
-// height, joined along their band into one rectangle where they lie this close.
-constexpr int32_t kCellPixels = 16;
-constexpr int32_t kBandRows = 16;
-constexpr int32_t kJoinCells = 2;
-
 struct SdlPresentation {
   MemoryScreenDevice* device;  // the open device, or null
   SDL_Window* window;
@@ -31,14 +27,10 @@ struct SdlPresentation {
   int32_t surfaceWidth, surfaceHeight;
   bool showAll;  // the window shows something else than what was last presented
   bool deviceReset, deviceLossReported, targetsReset, surfaceLost;
-  std::vector<uint8_t> cells;  // per cell of the back buffer: changed since the last Present
-  std::vector<SDL_Rect> rects;
+  std::vector<PixelRect> rects;  // what this Present shows, in the surface's coordinates
+  std::vector<SDL_Rect> shown;
 };
 SdlPresentation state;
-
-GraphicsDevice& Memory() {
-  return *MemoryGraphicsDevice();
-}
 
 MemoryScreenDevice* AsMemoryDevice(Direct3DDevice* d) {
   return reinterpret_cast<MemoryScreenDevice*>(d);
@@ -111,83 +103,9 @@ void StartPresentation(SDL_Window* window) {
   state.deviceReset = state.deviceLossReported = state.targetsReset = state.surfaceLost = false;
 }
 
-// Marks the cells of pixels [x0, x1) of row y.
-void MarkCells(int32_t y, int32_t x0, int32_t x1, int32_t cellsWide) {
-  uint8_t* band = &state.cells[static_cast<size_t>(y / kBandRows) * cellsWide];
-  for (int32_t cell = x0 / kCellPixels; cell <= (x1 - 1) / kCellPixels; ++cell) band[cell] = 1;
-}
-
-// The cells of the back buffer that hold chunks changed since the last Present.
-// Where rows are whole chunks (widths in multiples of 16) a chunk is a cell's
-// width of one row, and the chunks of a word are walked along their rows.
-void MarkChangedCells(MemoryScreenDevice* d, int32_t cellsWide) {
-  const MemorySurface& b = d->backBuffer;
-  const size_t bytes = b.pixels.size(), rowBytes = static_cast<size_t>(b.width) * 4;
-  const uint64_t* changed = MarkWords(d->changed);
-  const bool whole = b.pitch % kBlendChunkBytes == 0 && kBlendChunkBytes == 4 * kCellPixels;
-  const size_t chunksPerRow = b.pitch / kBlendChunkBytes;
-  for (size_t w = 0; w < ChunkMarkWords(bytes); ++w) {
-    if (changed[w] == 0) continue;
-    if (whole) {
-      const size_t firstRow = w * 64 / chunksPerRow, firstColumn = w * 64 % chunksPerRow;
-      for (uint64_t bits = changed[w]; bits != 0; bits &= bits - 1) {
-        size_t row = firstRow, column = firstColumn + static_cast<size_t>(__builtin_ctzll(bits));
-        while (column >= chunksPerRow) {
-          column -= chunksPerRow;
-          ++row;
-        }
-        state.cells[row / kBandRows * cellsWide + column] = 1;
-      }
-      continue;
-    }
-    for (uint64_t bits = changed[w]; bits != 0; bits &= bits - 1) {
-      const size_t chunk = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
-      const size_t first = chunk * kBlendChunkBytes;
-      const size_t last = std::min(first + kBlendChunkBytes, bytes) - 1;
-      for (size_t y = first / b.pitch; y <= last / b.pitch; ++y) {
-        const size_t rowStart = y * b.pitch;
-        const size_t from = std::max(first, rowStart) - rowStart;
-        const size_t to = std::min(last + 1 - rowStart, rowBytes);
-        if (from < to) {
-          MarkCells(static_cast<int32_t>(y), static_cast<int32_t>(from / 4),
-                    static_cast<int32_t>((to + 3) / 4), cellsWide);
-        }
-      }
-    }
-  }
-}
-
-// Rectangles of the back buffer over the changed cells inside source: per band of
-// cells, runs of changed cells with short gaps joined.
-void CollectChangedRects(MemoryScreenDevice* d, const SDL_Rect& source) {
-  const MemorySurface& b = d->backBuffer;
-  const int32_t cellsWide = (b.width + kCellPixels - 1) / kCellPixels;
-  const int32_t bands = (b.height + kBandRows - 1) / kBandRows;
-  state.cells.assign(static_cast<size_t>(cellsWide) * bands, 0);
-  MarkChangedCells(d, cellsWide);
-  for (int32_t band = 0; band < bands; ++band) {
-    const uint8_t* cells = &state.cells[static_cast<size_t>(band) * cellsWide];
-    for (int32_t cell = 0; cell < cellsWide;) {
-      if (!cells[cell]) {
-        ++cell;
-        continue;
-      }
-      int32_t end = cell + 1;
-      for (int32_t next = end; next < cellsWide && next - end <= kJoinCells; ++next) {
-        if (cells[next]) end = next + 1;
-      }
-      SDL_Rect cellRect{cell * kCellPixels, band * kBandRows, (end - cell) * kCellPixels,
-                        kBandRows};
-      SDL_Rect part;
-      if (SDL_IntersectRect(&cellRect, &source, &part)) state.rects.push_back(part);
-      cell = end;
-    }
-  }
-}
-
 // Copies a rectangle of the back buffer to the same size at (toX, toY) of the
 // surface, in the surface's pixel format. The rectangle lies inside both.
-void CopyToSurface(const MemorySurface& b, const SDL_Rect& from, int32_t toX, int32_t toY,
+void CopyToSurface(const MemorySurface& b, const PixelRect& from, int32_t toX, int32_t toY,
                    SDL_Surface* surface) {
   const uint8_t* source = b.pixels.data() + static_cast<size_t>(from.y) * b.pitch + from.x * 4;
   auto* target = static_cast<uint8_t*>(surface->pixels) +
@@ -206,10 +124,10 @@ void CopyToSurface(const MemorySurface& b, const SDL_Rect& from, int32_t toX, in
 
 // Nearest-pixel stretch of source onto destination, as Present does when the two
 // differ in size: every pixel of the destination's part on the surface.
-void StretchToSurface(const MemorySurface& b, const SDL_Rect& source, const SDL_Rect& destination,
+void StretchToSurface(const MemorySurface& b, const PixelRect& source, const PixelRect& destination,
                       SDL_Surface* surface) {
-  SDL_Rect whole{0, 0, surface->w, surface->h}, shown;
-  if (!SDL_IntersectRect(&destination, &whole, &shown)) return;
+  PixelRect whole{0, 0, surface->w, surface->h}, shown;
+  if (!IntersectPixelRects(destination, whole, &shown)) return;
   std::vector<uint8_t> row(static_cast<size_t>(shown.w) * 4);
   for (int32_t y = shown.y; y < shown.y + shown.h; ++y) {
     const int64_t sy = source.y + int64_t{y - destination.y} * source.h / destination.h;
@@ -229,29 +147,26 @@ void StretchToSurface(const MemorySurface& b, const SDL_Rect& source, const SDL_
 
 // The rectangles of source to show at destination's origin, cut to the surface,
 // and copied there; afterwards in surface coordinates.
-void CopyRects(const MemorySurface& b, const SDL_Rect& source, const SDL_Rect& destination,
+void CopyRects(const MemorySurface& b, const PixelRect& source, const PixelRect& destination,
                SDL_Surface* surface) {
   const int32_t dx = destination.x - source.x, dy = destination.y - source.y;
   size_t kept = 0;
-  for (const SDL_Rect& r : state.rects) {
-    SDL_Rect moved{r.x + dx, r.y + dy, r.w, r.h}, whole{0, 0, surface->w, surface->h}, shown;
-    if (!SDL_IntersectRect(&moved, &whole, &shown)) continue;
-    CopyToSurface(b, SDL_Rect{shown.x - dx, shown.y - dy, shown.w, shown.h}, shown.x, shown.y,
+  for (const PixelRect& r : state.rects) {
+    PixelRect moved{r.x + dx, r.y + dy, r.w, r.h}, whole{0, 0, surface->w, surface->h}, shown;
+    if (!IntersectPixelRects(moved, whole, &shown)) continue;
+    CopyToSurface(b, PixelRect{shown.x - dx, shown.y - dy, shown.w, shown.h}, shown.x, shown.y,
                   surface);
     state.rects[kept++] = shown;
   }
   state.rects.resize(kept);
 }
 
-struct SdlGraphicsDeviceBinding : GraphicsDevice {
+struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
   // The video subsystem stands for the library: the window binding has usually started it.
   bool LoadDeviceLibrary(const char*) override {
     return SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   }
   bool FindCreateFunction(const char*) override { return true; }
-  Direct3DObject* Direct3DCreate9(uint32_t sdkVersion) override {
-    return Memory().Direct3DCreate9(sdkVersion);
-  }
 
   uint32_t GetAdapterModeCount(Direct3DObject*, uint32_t adapter, D3DFORMAT format) override {
     SDL_DisplayMode mode;
@@ -296,7 +211,6 @@ struct SdlGraphicsDeviceBinding : GraphicsDevice {
     SDL_AddEventWatch(WatchWindowEvents, nullptr);
     return D3D_OK;
   }
-  void ReleaseDirect3D(Direct3DObject* direct3d) override { Memory().ReleaseDirect3D(direct3d); }
 
   // Lost while the window has no surface to show in; to be reset once it has again.
   HRESULT TestCooperativeLevel(Direct3DDevice* device) override {
@@ -325,16 +239,16 @@ struct SdlGraphicsDeviceBinding : GraphicsDevice {
     const MemorySurface& b = d->backBuffer;
     SDL_Surface* surface = WindowSurface();
     if (!surface) return D3DERR_DEVICELOST;
-    SDL_Rect whole{0, 0, b.width, b.height}, from = whole, to;
+    PixelRect whole{0, 0, b.width, b.height}, from = whole, to;
     if (source) {
-      SDL_Rect asked{source->left, source->top, source->right - source->left,
-                     source->bottom - source->top};
-      if (!SDL_IntersectRect(&asked, &whole, &from)) return D3D_OK;
+      PixelRect asked{source->left, source->top, source->right - source->left,
+                      source->bottom - source->top};
+      if (!IntersectPixelRects(asked, whole, &from)) return D3D_OK;
     }
     to = from;
     if (destination) {
-      to = SDL_Rect{destination->left, destination->top, destination->right - destination->left,
-                    destination->bottom - destination->top};
+      to = PixelRect{destination->left, destination->top, destination->right - destination->left,
+                     destination->bottom - destination->top};
     }
     if (to.w <= 0 || to.h <= 0) return D3D_OK;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return D3DERR_DEVICELOST;
@@ -345,7 +259,7 @@ struct SdlGraphicsDeviceBinding : GraphicsDevice {
       if (state.showAll) {
         state.rects.push_back(from);
       } else {
-        CollectChangedRects(d, from);
+        CollectChangedRects(*d, from, &state.rects);
       }
       CopyRects(b, from, to, surface);
     }
@@ -356,87 +270,21 @@ struct SdlGraphicsDeviceBinding : GraphicsDevice {
       state.showAll = false;
     }
     if (state.rects.empty()) return D3D_OK;
-    return SDL_UpdateWindowSurfaceRects(state.window, state.rects.data(),
-                                        static_cast<int>(state.rects.size())) == 0
+    state.shown.clear();
+    for (const PixelRect& r : state.rects) state.shown.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
+    return SDL_UpdateWindowSurfaceRects(state.window, state.shown.data(),
+                                        static_cast<int>(state.shown.size())) == 0
                ? D3D_OK
                : D3DERR_DEVICELOST;
-  }
-  HRESULT GetBackBuffer(Direct3DDevice* device, uint32_t swapChain, uint32_t index,
-                        D3DBACKBUFFER_TYPE type, Direct3DSurface** surface) override {
-    return Memory().GetBackBuffer(device, swapChain, index, type, surface);
-  }
-  HRESULT BeginScene(Direct3DDevice* device) override { return Memory().BeginScene(device); }
-  HRESULT EndScene(Direct3DDevice* device) override { return Memory().EndScene(device); }
-  HRESULT Clear(Direct3DDevice* device, uint32_t count, const D3DRECT* rects, uint32_t flags,
-                D3DCOLOR colour, float z, uint32_t stencil) override {
-    return Memory().Clear(device, count, rects, flags, colour, z, stencil);
-  }
-  HRESULT SetRenderState(Direct3DDevice* device, D3DRENDERSTATETYPE type, uint32_t value) override {
-    return Memory().SetRenderState(device, type, value);
-  }
-  HRESULT SetFVF(Direct3DDevice* device, uint32_t vertexFormat) override {
-    return Memory().SetFVF(device, vertexFormat);
-  }
-  HRESULT SetTextureStageState(Direct3DDevice* device, uint32_t stage,
-                               D3DTEXTURESTAGESTATETYPE type, uint32_t value) override {
-    return Memory().SetTextureStageState(device, stage, type, value);
-  }
-  HRESULT SetSamplerState(Direct3DDevice* device, uint32_t sampler, D3DSAMPLERSTATETYPE type,
-                          uint32_t value) override {
-    return Memory().SetSamplerState(device, sampler, type, value);
-  }
-  HRESULT SetSoftwareVertexProcessing(Direct3DDevice* device, int32_t software) override {
-    return Memory().SetSoftwareVertexProcessing(device, software);
-  }
-  HRESULT CreateTexture(Direct3DDevice* device, uint32_t width, uint32_t height, uint32_t levels,
-                        uint32_t usage, D3DFORMAT format, D3DPOOL pool,
-                        Direct3DTexture** texture) override {
-    return Memory().CreateTexture(device, width, height, levels, usage, format, pool, texture);
-  }
-  HRESULT CreateOffscreenPlainSurface(Direct3DDevice* device, uint32_t width, uint32_t height,
-                                      D3DFORMAT format, D3DPOOL pool,
-                                      Direct3DSurface** surface) override {
-    return Memory().CreateOffscreenPlainSurface(device, width, height, format, pool, surface);
-  }
-  HRESULT SetTexture(Direct3DDevice* device, uint32_t stage, Direct3DTexture* texture) override {
-    return Memory().SetTexture(device, stage, texture);
-  }
-  HRESULT DrawPrimitiveUP(Direct3DDevice* device, D3DPRIMITIVETYPE type, uint32_t primitiveCount,
-                          const void* vertices, uint32_t stride) override {
-    return Memory().DrawPrimitiveUP(device, type, primitiveCount, vertices, stride);
   }
   // The window is left as it is: SDL frees its surface with it.
   void ReleaseDevice(Direct3DDevice* device) override {
     Memory().ReleaseDevice(device);
     ForgetDeviceIfGone();
   }
-
-  HRESULT GetSurfaceLevel(Direct3DTexture* texture, uint32_t level,
-                          Direct3DSurface** surface) override {
-    return Memory().GetSurfaceLevel(texture, level, surface);
-  }
-  void ReleaseTexture(Direct3DTexture* texture) override { Memory().ReleaseTexture(texture); }
-
-  HRESULT LockRect(Direct3DSurface* surface, D3DLOCKED_RECT* locked, uint32_t flags) override {
-    return Memory().LockRect(surface, locked, flags);
-  }
-  HRESULT UnlockRect(Direct3DSurface* surface) override { return Memory().UnlockRect(surface); }
-  HRESULT GetDC(Direct3DSurface* surface, DeviceContextHandle* context) override {
-    return Memory().GetDC(surface, context);
-  }
-  HRESULT ReleaseDC(Direct3DSurface* surface, DeviceContextHandle context) override {
-    return Memory().ReleaseDC(surface, context);
-  }
   void ReleaseSurface(Direct3DSurface* surface) override {
     Memory().ReleaseSurface(surface);
     ForgetDeviceIfGone();
-  }
-  bool FillSolidRectangle(DeviceContextHandle context, const WindowRect& rect,
-                          uint32_t colour) override {
-    return Memory().FillSolidRectangle(context, rect, colour);
-  }
-  uint64_t* LockedWriteMarks(Direct3DSurface* surface) override {
-    return Memory().LockedWriteMarks(surface);
   }
 
   // The memory device frees its device with the last reference, from either call.
