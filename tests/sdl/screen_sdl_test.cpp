@@ -26,10 +26,14 @@
 #include "window/sdl/sdl_window.h"
 
 namespace {
-// Widths whose rows are whole chunks of 16 pixels or not: the window's width,
-// read by the helpers below, is the test's parameter.
+// Sizes whose rows are whole chunks of 16 pixels and whose bands of 16 rows are
+// whole, or neither: the window's size, read by the helpers below, is the test's
+// parameter.
+struct ScreenSize {
+  int32_t width, height;
+};
 int32_t screenWidth = 160;
-constexpr int32_t kHeight = 96;
+int32_t screenHeight = 96;
 constexpr char kHostClass[] = "ScreenSdlTestHost";
 
 intptr_t HostProcedure(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
@@ -40,7 +44,7 @@ intptr_t HostProcedure(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
 // read from the X server as a screenshot reads it; -1 when it cannot be read.
 int64_t DisplayPixel(WindowHandle host, int32_t x, int32_t y) {
   std::string whyNot;
-  const std::vector<uint32_t> shown = ReadShownPicture(host, screenWidth, kHeight, &whyNot);
+  const std::vector<uint32_t> shown = ReadShownPicture(host, screenWidth, screenHeight, &whyNot);
   return shown.empty() ? -1 : shown[static_cast<size_t>(y) * screenWidth + x];
 }
 
@@ -48,15 +52,15 @@ int64_t DisplayPixel(WindowHandle host, int32_t x, int32_t y) {
 // for byte on a display of 8 bits a colour, else in the bits the display keeps.
 std::string FirstDifferenceFromBackBuffer(WindowHandle host) {
   std::string whyNot;
-  const std::vector<uint32_t> shown = ReadShownPicture(host, screenWidth, kHeight, &whyNot);
+  const std::vector<uint32_t> shown = ReadShownPicture(host, screenWidth, screenHeight, &whyNot);
   int32_t width = 0, height = 0, pitch = 0;
   const uint8_t* back = MemoryBackBuffer(&width, &height, &pitch);
-  if (shown.empty() || !back || width < screenWidth || height < kHeight) {
+  if (shown.empty() || !back || width < screenWidth || height < screenHeight) {
     return "no picture read " + whyNot;
   }
   const SDL_PixelFormat* format = SDL_GetWindowSurface(SdlWindowOf(host))->format;
   const int lost[3] = {format->Bloss, format->Gloss, format->Rloss};
-  for (int32_t y = 0; y < kHeight; ++y) {
+  for (int32_t y = 0; y < screenHeight; ++y) {
     for (int32_t x = 0; x < screenWidth; ++x) {
       const uint32_t word = shown[static_cast<size_t>(y) * screenWidth + x];
       const uint8_t* texel = back + static_cast<size_t>(y) * pitch + x * 4;
@@ -71,21 +75,22 @@ std::string FirstDifferenceFromBackBuffer(WindowHandle host) {
   return "none";
 }
 
-class SdlScreenTest : public testing::TestWithParam<int32_t> {
+class SdlScreenTest : public testing::TestWithParam<ScreenSize> {
  protected:
   WindowHandle host = nullptr;
 
   void SetUp() override {
-    screenWidth = GetParam();
+    screenWidth = GetParam().width;
+    screenHeight = GetParam().height;
     InstallHostWindowSystem(SdlHostWindows());
     InstallGraphicsDevice(SdlGraphicsDevice());
     InstallSaverClock(PosixClock());
     ASSERT_NE(InitScreenSystem(), 0);
     HostWindows().RegisterWindowClass(WindowClassSpec{kHostClass, 0, HostProcedure, -1, true});
     host = HostWindows().CreateWindowOf(0, kHostClass, "", WS_POPUP | WS_VISIBLE, 0, 0, screenWidth,
-                                        kHeight, nullptr);
+                                        screenHeight, nullptr);
     ASSERT_NE(host, nullptr);
-    ASSERT_EQ(OpenScreenInWindow(host, 0, 0, screenWidth, kHeight, 0, 0, 0, 0), 1);
+    ASSERT_EQ(OpenScreenInWindow(host, 0, 0, screenWidth, screenHeight, 0, 0, 0, 0), 1);
   }
   void TearDown() override {
     EndScreenSystem();
@@ -148,7 +153,7 @@ class SdlScreenTest : public testing::TestWithParam<int32_t> {
 
 TEST_P(SdlScreenTest, RedShownAtIntensity30ReadsBack30WithoutARenderer) {
   ClearScreen(0);
-  ASSERT_NE(MakeSprite(0, screenWidth, kHeight, 8), nullptr);
+  ASSERT_NE(MakeSprite(0, screenWidth, screenHeight, 8), nullptr);
   PlotRed(3, 2);
   ShowSprite(0, 0, 0, 30);
   ASSERT_EQ(FlipFrame(), 1);
@@ -159,7 +164,7 @@ TEST_P(SdlScreenTest, RedShownAtIntensity30ReadsBack30WithoutARenderer) {
 
 TEST_P(SdlScreenTest, TheDisplayShowsTheBackBuffer) {
   ClearScreen(0x204060);
-  ASSERT_NE(MakeSprite(0, screenWidth, kHeight, 8), nullptr);
+  ASSERT_NE(MakeSprite(0, screenWidth, screenHeight, 8), nullptr);
   SettleFrames();
   RingFrames(40);
   EXPECT_EQ(FirstDifferenceFromBackBuffer(host), "none");
@@ -169,12 +174,12 @@ TEST_P(SdlScreenTest, TheDisplayShowsTheBackBuffer) {
 // changes anything, until the window is exposed: then all is shown again.
 TEST_P(SdlScreenTest, OnlyChangedPartsAreShownUntilTheWindowIsExposed) {
   ClearScreen(0);
-  ASSERT_NE(MakeSprite(0, screenWidth, kHeight, 8), nullptr);
+  ASSERT_NE(MakeSprite(0, screenWidth, screenHeight, 8), nullptr);
   SettleFrames();
   SDL_Window* window = SdlWindowOf(host);
   SDL_Surface* surface = SDL_GetWindowSurface(window);
   ASSERT_NE(surface, nullptr);
-  SDL_Rect corner{screenWidth - 20, kHeight - 12, 20, 12};
+  SDL_Rect corner{screenWidth - 20, screenHeight - 12, 20, 12};
   ASSERT_EQ(SDL_FillRect(surface, &corner, SDL_MapRGB(surface->format, 0, 255, 0)), 0);
   ASSERT_EQ(SDL_UpdateWindowSurfaceRects(window, &corner, 1), 0);
 
@@ -182,7 +187,7 @@ TEST_P(SdlScreenTest, OnlyChangedPartsAreShownUntilTheWindowIsExposed) {
   ShowSprite(0, 0, 0, 30);
   ASSERT_EQ(FlipFrame(), 1);
   EXPECT_EQ(DisplayPixel(host, 3, 2), BackBufferPixel(3, 2)) << "the changed pixel is shown";
-  EXPECT_EQ(DisplayPixel(host, screenWidth - 5, kHeight - 5), 0x00FF00)
+  EXPECT_EQ(DisplayPixel(host, screenWidth - 5, screenHeight - 5), 0x00FF00)
       << "an unchanged part is not shown again";
 
   // As SDL reports a part of the window uncovered.
@@ -198,10 +203,10 @@ TEST_P(SdlScreenTest, OnlyChangedPartsAreShownUntilTheWindowIsExposed) {
 
 TEST_P(SdlScreenTest, AWindowMadeLargerShowsAllOfThePictureAgain) {
   ClearScreen(0x808080);
-  ASSERT_NE(MakeSprite(0, screenWidth, kHeight, 8), nullptr);
+  ASSERT_NE(MakeSprite(0, screenWidth, screenHeight, 8), nullptr);
   RingFrames(5);
   SDL_Window* window = SdlWindowOf(host);
-  SDL_SetWindowSize(window, screenWidth + 40, kHeight + 30);
+  SDL_SetWindowSize(window, screenWidth + 40, screenHeight + 30);
   int width = 0;
   for (int attempt = 0; attempt < 100 && width != screenWidth + 40; ++attempt) {
     PumpEventsFor(10);
@@ -214,7 +219,7 @@ TEST_P(SdlScreenTest, AWindowMadeLargerShowsAllOfThePictureAgain) {
 
 TEST_P(SdlScreenTest, TargetsResetBlacksTheBackBufferAndShowingGoesOn) {
   ClearScreen(0xFFFFFF);
-  ASSERT_NE(MakeSprite(0, screenWidth, kHeight, 8), nullptr);
+  ASSERT_NE(MakeSprite(0, screenWidth, screenHeight, 8), nullptr);
   PlotRed(3, 2);
   SDL_Event event{};
   event.type = SDL_RENDER_TARGETS_RESET;
@@ -227,7 +232,7 @@ TEST_P(SdlScreenTest, TargetsResetBlacksTheBackBufferAndShowingGoesOn) {
 }
 
 TEST_P(SdlScreenTest, DeviceResetIsLostThenResetWithTexturesRestored) {
-  ASSERT_NE(MakeSprite(0, screenWidth, kHeight, 8), nullptr);
+  ASSERT_NE(MakeSprite(0, screenWidth, screenHeight, 8), nullptr);
   PlotRed(3, 2);
   ShowSprite(0, 0, 0, 255);
   ASSERT_EQ(FlipFrame(), 1);
@@ -243,7 +248,7 @@ TEST_P(SdlScreenTest, DeviceResetIsLostThenResetWithTexturesRestored) {
 
 // The saver closes its host window first and the screen later, at the end of the program.
 TEST_P(SdlScreenTest, ClosingAfterTheHostWindowIsGoneTouchesNothingOfIt) {
-  ASSERT_NE(MakeSprite(0, screenWidth, kHeight, 8), nullptr);
+  ASSERT_NE(MakeSprite(0, screenWidth, screenHeight, 8), nullptr);
   ShowSprite(0, 0, 0, 30);
   ASSERT_EQ(FlipFrame(), 1);
   HostWindows().DestroyWindowOf(host);
@@ -251,5 +256,25 @@ TEST_P(SdlScreenTest, ClosingAfterTheHostWindowIsGoneTouchesNothingOfIt) {
   CloseScreen();
   EXPECT_EQ(ScreenBackBuffer(), nullptr);
 }
-INSTANTIATE_TEST_SUITE_P(Widths, SdlScreenTest, testing::Values(160, 150));
+// Between frames the back buffer is written whole, after the window has been shown
+// all at once: the next frame shows all of the new picture, though it shows only
+// what changed.
+TEST_P(SdlScreenTest, AClearBetweenFramesIsShownWhole) {
+  ClearScreen(0x204060);
+  ASSERT_NE(MakeSprite(0, screenWidth, screenHeight, 8), nullptr);
+  SettleFrames();
+  RingFrames(3);
+  ClearScreen(0x80A0C0);
+  ShowSprite(0, 0, 0, 30);
+  ASSERT_EQ(FlipFrame(), 1);
+  EXPECT_EQ(FirstDifferenceFromBackBuffer(host), "none");
+  EXPECT_EQ(DisplayPixel(host, screenWidth - 1, screenHeight - 1),
+            BackBufferPixel(screenWidth - 1, screenHeight - 1));
+}
+
+std::string SizeName(const testing::TestParamInfo<ScreenSize>& size) {
+  return std::to_string(size.param.width) + "x" + std::to_string(size.param.height);
+}
+INSTANTIATE_TEST_SUITE_P(Sizes, SdlScreenTest,
+                         testing::Values(ScreenSize{160, 96}, ScreenSize{150, 90}), SizeName);
 }  // namespace
