@@ -157,4 +157,49 @@ TEST(MemoryBlendTest, SettlesChunksItLeavesAndKeepsTheOldPixelsOfOthersBeforeThe
     std::fill(texels.begin(), texels.begin() + kChunk, 255);
   }
 }
+// A run that ends inside a chunk is blended only to its end, on every path, even
+// where the texels past it are opaque and would let a whole chunk be taken at once.
+TEST(MemoryBlendTest, ARunEndingInsideAChunkWritesNothingPastItsEnd) {
+  for (int32_t count : {kChunkPixels - 1, 2 * kChunkPixels - 1, kChunkPixels + 1}) {
+    const size_t room = (static_cast<size_t>(count) / kChunkPixels + 1) * kBlendChunkBytes;
+    std::vector<uint8_t> texels(room, 255), start(room, 0);
+    for (size_t k = 0; k < room; ++k) {
+      if (k % 4 != 3) texels[k] = static_cast<uint8_t>(200 + k % 50);
+    }
+    for (const Way& way : kWays) {
+      std::vector<uint8_t> target = start;
+      BlendAway(way, target.data(), texels.data(), count, 255);
+      for (size_t k = 0; k < room; ++k) {
+        const uint8_t expected = k < static_cast<size_t>(count) * 4 ? texels[k] : start[k];
+        ASSERT_EQ(target[k], expected)
+            << "active " << way.active << " path " << static_cast<int>(way.path) << " count "
+            << count << " byte " << k;
+      }
+    }
+  }
+}
+
+// Where the exact quotient lies just under a half: alpha 128 at intensity 254 over
+// bytes one apart, S = D + 1, gives D + 65024/65025, which rounds to D.
+TEST(MemoryBlendTest, TranslucentTexelsRoundToNearestJustBelowAHalf) {
+  constexpr int32_t kCount = 85;  // 255 bytes: every D from 0 to 254
+  std::vector<uint8_t> texels(kCount * 4), start(kCount * 4);
+  for (int32_t p = 0; p < kCount; ++p) {
+    for (int32_t c = 0; c < 3; ++c) {
+      start[p * 4 + c] = static_cast<uint8_t>(p * 3 + c);
+      texels[p * 4 + c] = static_cast<uint8_t>(p * 3 + c + 1);
+    }
+    texels[p * 4 + 3] = 128;
+    start[p * 4 + 3] = 0;
+  }
+  for (const Way& way : kWays) {
+    std::vector<uint8_t> target = start;
+    BlendAway(way, target.data(), texels.data(), kCount, 254);
+    for (int32_t k = 0; k < kCount * 4; ++k) {
+      if (k % 4 == 3) continue;
+      ASSERT_EQ(target[k], start[k]) << "active " << way.active << " path "
+                                     << static_cast<int>(way.path) << " D " << int(start[k]);
+    }
+  }
+}
 }  // namespace
