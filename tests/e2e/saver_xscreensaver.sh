@@ -132,11 +132,17 @@ if make_window 320 240; then
       report "$how"
     fi
     if [ "$how" = "-window-id" ]; then
-      # The window grows wider and lower: the new part shows rings on black, not
-      # the window's grey, and the picture takes the new size.
-      xdotool windowsize "$window" 480 180
-      wait_for 30 rings_in "$window" 160x180+320+0 ||
-        fail "$how: the saver did not follow the window to 480x180"
+      # The window changes size, one step after another: the new part shows rings
+      # on black, not the window's grey, and the picture takes the new size.
+      while read -r change size new_part; do
+        xdotool windowsize "$window" ${size/x/ }
+        wait_for 30 rings_in "$window" "$new_part" ||
+          fail "$how: the saver did not follow the window to $size ($change)"
+      done <<'RESIZES'
+wider-and-lower 480x180 160x180+320+0
+only-wider      560x180 80x180+480+0
+only-taller     560x300 560x120+0+180
+RESIZES
       xdotool windowsize "$window" 320 240
     fi
     ends_on_term "$how"
