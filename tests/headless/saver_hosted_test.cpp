@@ -49,10 +49,17 @@ void PlayPauseScript(void* context) {
   if (frame == pauses->stopAfterFrame) RequestSaverStop();
 }
 
+// Where a test ends the saver otherwise, Escape is held from this many frames on:
+// a loop that misses the stop request then ends, with too many frames, instead of
+// running for ever.
+constexpr int64_t kRunawayFrames = 1000;
+
 class HostedSaver : public testing::Test {
  protected:
+  // escapeFromSample 0: the test ends the saver some other way.
   void Start(Size display, int64_t escapeFromSample) {
-    InstallHeadlessBindings(display.width, display.height, escapeFromSample);
+    InstallHeadlessBindings(display.width, display.height,
+                            escapeFromSample > 0 ? escapeFromSample : kRunawayFrames);
     pauses = std::make_unique<ScriptedPauses>();
     SetVirtualPauseHook(PlayPauseScript, pauses.get());
     ClearSaverStopRequest();
