@@ -11,8 +11,8 @@
 # BENCH_JSON: vennark-bench's --benchmark_out (JSON) of this run; without it the
 # SaverFrame benchmark is run here. Environment: VENNARK_LINUX_BIN (default
 # build/linux/bin), VENNARK_BENCH_SECONDS (measured window, default 10),
-# VENNARK_BENCH_WARMUP (seconds, default 3), VENNARK_BENCH_DISPLAY (display
-# number for the private Xvfb, default the first free one from 100 up).
+# VENNARK_BENCH_WARMUP (seconds, default 3). Each private Xvfb picks a free
+# display number itself.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,6 +22,8 @@ warmup=${VENNARK_BENCH_WARMUP:-3}
 sizes=(1280x720 1920x1080 3840x2160)
 seed=1
 work=$(mktemp -d)
+# shellcheck source=../tests/e2e/lib/xvfb.sh
+source "$root/tests/e2e/lib/xvfb.sh"
 xvfb_pid=""
 saver_pid=""
 
@@ -53,13 +55,6 @@ if [ -z "$headless" ]; then
     --benchmark_out_format=json >/dev/null || { say "vennark-bench failed"; exit 1; }
 fi
 
-free_display() {
-  local n=${VENNARK_BENCH_DISPLAY:-100}
-  n=${n#:}
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  echo "$n"
-}
-
 # sample PID...: one line "seconds frames cpu_ticks..." with the CPU time
 # (user + system, all threads) of each process, in clock ticks.
 sample() {
@@ -81,12 +76,12 @@ failed=0
 for size in "${sizes[@]}"; do
   width=${size%x*}
   height=${size#*x}
-  number=$(free_display)
-  Xvfb ":$number" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
+  if ! start_xvfb "${size}x24"; then
+    failed=1
+    continue
+  fi
   rm -f "$work/frames"
-  env -u WAYLAND_DISPLAY DISPLAY=":$number" "$bin/vennark" --seed "$seed" \
+  env -u WAYLAND_DISPLAY DISPLAY="$xvfb_display" "$bin/vennark" --seed "$seed" \
     --frames-report "$work/frames" >"$work/out" 2>&1 &
   saver_pid=$!
   # Warm-up from the first frame shown.

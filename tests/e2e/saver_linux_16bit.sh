@@ -3,14 +3,16 @@
 # the screen's 32-bit ones and every part shown is converted: the SDL screen
 # tests that read the display back find the back buffer there in the bits the
 # display keeps; the program's window covers the display, 120 frames of a fixed
-# seed show rings in several colours on black, and a held Escape ends it with 0. Starts a private Xvfb of its own (on VENNARK_16BIT_DISPLAY, else the
-# first free display from :90); VENNARK_LINUX_BIN is the folder of the programs
-# (default build/linux/bin).
+# seed show rings in several colours on black, and a held Escape ends it with 0.
+# Starts a private Xvfb of its own; VENNARK_LINUX_BIN is the folder of the
+# programs (default build/linux/bin).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=lib/escape.sh
 source "$root/tests/e2e/lib/escape.sh"
+# shellcheck source=lib/xvfb.sh
+source "$root/tests/e2e/lib/xvfb.sh"
 saver=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark
 tools="python3 $root/tests/e2e/x11_tools.py"
 width=320
@@ -19,26 +21,15 @@ height=240
 # seed and on how many frames were shown.
 frames=120
 work=$(mktemp -d)
-xvfb_pid=""
 pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_xvfb; rm -rf "$work"' EXIT
 
 command -v Xvfb >/dev/null || { echo "saver_linux_16bit: no Xvfb here" >&2; exit 77; }
 [ -x "$saver" ] || { echo "saver_linux_16bit: no program at $saver" >&2; exit 1; }
 
-if [ -n "${VENNARK_16BIT_DISPLAY:-}" ]; then
-  display=$VENNARK_16BIT_DISPLAY
-else
-  number=90
-  while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
-    number=$((number + 1))
-  done
-  display=":$number"
-fi
-Xvfb "$display" -screen 0 "${width}x${height}x16" -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
+start_xvfb "${width}x${height}x16" || exit 1
+display=$xvfb_display
 export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 depth=$(xdpyinfo 2>/dev/null | awk '/depth of root window/ { print $5; exit }')
 [ "$depth" = 16 ] || { echo "saver_linux_16bit: no 16-bit display at $display" >&2; exit 77; }
 
@@ -47,7 +38,7 @@ fail() { echo "saver_linux_16bit: $*" >&2; failures=$((failures + 1)); }
 
 bin=$(dirname "$saver")
 if [ -x "$bin/vennark-sdl-tests" ]; then
-  SDL_VIDEODRIVER=x11 "$bin/vennark-sdl-tests" --gtest_brief=1 \
+  SDL_VIDEODRIVER=x11 timeout --kill-after=10 300 "$bin/vennark-sdl-tests" --gtest_brief=1 \
     --gtest_filter='*SdlScreenTest.TheDisplayShowsTheBackBuffer*:*SdlScreenTest.AWindowMadeLarger*' ||
     fail "the SDL screen tests failed on the 16-bit display"
 fi

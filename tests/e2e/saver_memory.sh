@@ -19,18 +19,15 @@ command -v Xvfb >/dev/null || {
   echo "saver_memory: SKIPPED: no Xvfb to make an 8192x8192 display" >&2
   exit 77
 }
+# shellcheck source=lib/xvfb.sh
+source "$root/tests/e2e/lib/xvfb.sh"
 work=$(mktemp -d)
-xvfb=
-trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
-Xvfb -displayfd 3 -screen 0 8192x8192x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || {
+trap 'stop_xvfb; rm -rf "$work"' EXIT
+start_xvfb 8192x8192x24 || {
   echo "saver_memory: SKIPPED: Xvfb did not start an 8192x8192 display" >&2
   exit 77
 }
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
+export DISPLAY=$xvfb_display
 
 # 200 MB of address space: less than the 256 MiB back buffer alone, so the
 # device's own copy fails before anything is shown.
