@@ -12,6 +12,8 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=lib/escape.sh
 source "$root/tests/e2e/lib/escape.sh"
+# shellcheck source=lib/wait.sh
+source "$root/tests/e2e/lib/wait.sh"
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 # Run inside XScreenSaver the program would draw in its window instead.
 unset XSCREENSAVER_WINDOW
@@ -55,7 +57,7 @@ start() {
       "with windows (mapped or not): $(xdotool search --pid "$pid" 2>/dev/null | tr '\n' ' ')" \
       "output: $(cat "$work/out")"
     kill "$pid"
-    wait "$pid" 2>/dev/null
+    wait_at_most "$pid" 5 "saver_linux: the saver that showed no window, after SIGTERM"
   else
     wait "$pid"
     status=$?
@@ -73,7 +75,7 @@ escape_ends() {
   if ! hold_escape "$pid" 5; then
     fail "still running 5 s after Escape was held ($*)"
     kill "$pid"
-    wait "$pid" 2>/dev/null
+    wait_at_most "$pid" 5 "saver_linux: the saver that Escape did not end, after SIGTERM"
   else
     [ "$escape_status" -eq 0 ] || fail "exit code $escape_status after Escape ($*)"
     echo "saver_linux: ended $(( ($(date +%s%N) - started) / 1000000 )) ms after Escape ($*)"
@@ -130,7 +132,7 @@ FORMS
 if start -delay=20; then
   started=$(date +%s%N)
   kill -TERM "$pid"
-  wait "$pid"
+  wait_at_most "$pid" 10 "saver_linux: the saver after SIGTERM"
   status=$?
   took=$((($(date +%s%N) - started) / 1000000))
   [ "$status" -eq 0 ] && [ "$took" -lt 5000 ] && [ ! -s "$work/out" ] ||

@@ -1,0 +1,23 @@
+# Sourced by the scripts that wait for a process they started.
+# wait_at_most PID SECONDS WHAT: waits for the child PID to end, at most SECONDS.
+# Returns its exit status; when it still runs by then, says so on the error output
+# ("WHAT: still running after SECONDS s"), ends it (SIGTERM, then SIGKILL after
+# 5 s) and returns 124.
+wait_at_most() {
+  local pid=$1 deadline=$(($(date +%s%N) + $2 * 1000000000))
+  while kill -0 "$pid" 2>/dev/null && [ "$(date +%s%N)" -lt "$deadline" ]; do
+    sleep 0.05
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "$3: still running after $2 s" >&2
+    kill "$pid" 2>/dev/null
+    for _ in $(seq 50); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    return 124
+  fi
+  wait "$pid"
+}
