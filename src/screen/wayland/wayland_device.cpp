@@ -44,6 +44,7 @@ struct WaylandPresentation {
   uint32_t generation;
   std::vector<ShmBuffer*> buffers;
   std::vector<PixelRect> unshown;  // changed since the last commit
+  int32_t dx, dy;                  // where the back buffer's origin lies on the surface
   bool showAll;                    // the surface must be shown whole
   bool surfaceLost;
   std::vector<PixelRect> rects;
@@ -54,8 +55,13 @@ MemoryScreenDevice* AsMemoryDevice(Direct3DDevice* d) {
   return reinterpret_cast<MemoryScreenDevice*>(d);
 }
 
+void ShowChanges();
+
+// Changes that found no free buffer are shown as soon as one comes back, also
+// while the saver holds its last picture and presents no more.
 void OnRelease(void* data, wl_buffer*) {
   static_cast<ShmBuffer*>(data)->busy = false;
+  ShowChanges();
 }
 const wl_buffer_listener kBufferListener = {OnRelease};
 
@@ -135,6 +141,7 @@ void StartPresentation(WindowHandle window) {
   state.width = state.height = 0;
   state.generation = 0;
   state.unshown.clear();
+  state.dx = state.dy = 0;
   state.showAll = true;
   state.surfaceLost = false;
 }
@@ -177,6 +184,36 @@ void StretchInto(const MemorySurface& from, const PixelRect& source, const Pixel
       std::memcpy(target + static_cast<size_t>(x) * 4, line + sx * 4, 4);
     }
   }
+}
+
+// Attaches the buffer with what changed since the last commit as its damage.
+void Commit(ShmBuffer* target) {
+  wl_surface_attach(state.surface, target->buffer, 0, 0);
+  for (const PixelRect& r : state.unshown) {
+    wl_surface_damage_buffer(state.surface, r.x, r.y, r.w, r.h);
+  }
+  wl_surface_commit(state.surface);
+  target->busy = true;
+  state.unshown.clear();
+}
+
+// Brings a free buffer up to the back buffer and shows it. Without a free
+// buffer the changes wait until the compositor releases one.
+void ShowChanges() {
+  if (!state.device || !state.surface || state.unshown.empty()) return;
+  ShmBuffer* target = FreeBuffer();
+  if (!target) return;
+  const MemorySurface& b = state.device->backBuffer;
+  const PixelRect whole{0, 0, b.width, b.height};
+  if (target->stale) target->waiting.assign(1, PixelRect{0, 0, state.width, state.height});
+  for (const PixelRect& r : target->waiting) {
+    // The back buffer seen through the destination's offset, where it covers the surface.
+    PixelRect back{r.x - state.dx, r.y - state.dy, r.w, r.h}, inside;
+    if (IntersectPixelRects(back, whole, &inside)) CopyRect(b, inside, state.dx, state.dy, target);
+  }
+  target->stale = false;
+  target->waiting.clear();
+  Commit(target);
 }
 
 struct WaylandGraphicsDeviceBinding : MemoryBackedDevice {
@@ -277,32 +314,17 @@ struct WaylandGraphicsDeviceBinding : MemoryBackedDevice {
     if (unshownWhole) state.unshown.assign(1, surface);
     if (state.unshown.empty()) return D3D_OK;
 
-    // Without a free buffer the changes wait for the next Present.
-    ShmBuffer* target = FreeBuffer();
-    if (!target) return D3D_OK;
-    const int32_t dx = to.x - from.x, dy = to.y - from.y;
-    if (stretched) {
+    state.dx = to.x - from.x;
+    state.dy = to.y - from.y;
+    if (!stretched) {
+      ShowChanges();
+    } else if (ShmBuffer* target = FreeBuffer()) {
       PixelRect shown;
       if (IntersectPixelRects(to, surface, &shown)) StretchInto(b, from, to, shown, target);
       target->stale = true;  // not a copy of the back buffer: copied whole next time
-    } else {
-      if (target->stale) target->waiting.assign(1, surface);
-      for (const PixelRect& r : target->waiting) {
-        // The back buffer seen through the destination's offset, where it covers the surface.
-        PixelRect back{r.x - dx, r.y - dy, r.w, r.h}, inside;
-        if (!IntersectPixelRects(back, whole, &inside)) continue;
-        CopyRect(b, inside, dx, dy, target);
-      }
-      target->stale = false;
+      target->waiting.clear();
+      Commit(target);
     }
-    target->waiting.clear();
-    wl_surface_attach(state.surface, target->buffer, 0, 0);
-    for (const PixelRect& r : state.unshown) {
-      wl_surface_damage_buffer(state.surface, r.x, r.y, r.w, r.h);
-    }
-    wl_surface_commit(state.surface);
-    target->busy = true;
-    state.unshown.clear();
     return DispatchWaylandEvents() ? D3D_OK : D3DERR_DEVICELOST;
   }
 
