@@ -134,12 +134,14 @@ ring_count=$("$bin/vennark-render" --size "${width}x$height" --settings | sed -n
 frames=$((ring_count + 100))
 "$bin/vennark-render" --size "${width}x$height" --seed "$seed" --frames "$frames" \
   --screen "$work/render.ppm" -- -delay=0 || fail "vennark-render failed"
-start_saver --seed "$seed" --frames "$frames" -delay=0
+# Where no X display is named, one that is not there shows that X11 is not even tried.
+both=${DISPLAY:-${VENNARK_DISPLAY:-:59}}
+DISPLAY=$both start_saver --seed "$seed" --frames "$frames" -delay=0
 wait_frames "$frames" 120
 sleep 0.5  # the last frame on its way through the compositor
 screenshot "$work/seeded.ppm"
 expect_render seeded
-say "the screen equals vennark-render's picture (DISPLAY=${DISPLAY:-unset})"
+say "the screen equals vennark-render's picture, with DISPLAY=$both set as well"
 
 # 4. A close request changes nothing; Escape still ends the held picture.
 swaymsg -q '[app_id="vennark"] kill' || fail "swaymsg could not ask the saver's window to close"
@@ -186,7 +188,13 @@ screenshot "$work/scaled.ppm"
 expect_render scaled
 say "at scale 2 the screen is the output's ${width}x$height pixels, equal to vennark-render's"
 
-# 8. A compositor that goes away ends it with exit code 1 and one line.
+# 8. Where WAYLAND_DISPLAY names no compositor and there is no X display: one line, exit code 1.
+env -u DISPLAY WAYLAND_DISPLAY=wayland-59 timeout 5 "$bin/vennark" >"$work/none" 2>&1
+status=$?
+[ "$status" -eq 1 ] && [ "$(wc -l <"$work/none")" -eq 1 ] ||
+  fail "no compositor at WAYLAND_DISPLAY and no DISPLAY: exit code $status: $(cat "$work/none")"
+
+# 9. A compositor that goes away ends it with exit code 1 and one line.
 stop_sway
 wait_end 5 "the compositor ended"
 lines=$(wc -l <"$work/out")
