@@ -325,7 +325,8 @@ struct WaylandGraphicsDeviceBinding : MemoryBackedDevice {
       target->waiting.clear();
       Commit(target);
     }
-    return DispatchWaylandEvents() ? D3D_OK : D3DERR_DEVICELOST;
+    // Sent now; what comes back is read with the next frame's events.
+    return FlushWaylandRequests() ? D3D_OK : D3DERR_DEVICELOST;
   }
 
   void ReleaseDevice(Direct3DDevice* device) override {

@@ -241,6 +241,10 @@ bool DispatchWaylandEvents() {
   return ReadAndDispatch(0);
 }
 
+bool FlushWaylandRequests() {
+  return connection.display && Check(wl_display_flush(connection.display));
+}
+
 bool WaitForWaylandEvents(int32_t milliseconds) {
   return ReadAndDispatch(milliseconds);
 }

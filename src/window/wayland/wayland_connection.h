@@ -23,6 +23,8 @@ bool WaylandConnected();
 // Handles what the compositor has sent, without waiting for more, and sends
 // what waits to be sent. False once the connection is gone.
 bool DispatchWaylandEvents();
+// Sends what waits to be sent, without reading; false once the connection is gone.
+bool FlushWaylandRequests();
 // Waits up to `milliseconds` for events and handles them; false once the connection is gone.
 bool WaitForWaylandEvents(int32_t milliseconds);
 bool WaylandConnectionLost();
