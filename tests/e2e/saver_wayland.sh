@@ -129,6 +129,23 @@ for try in 1 2 3; do
 done
 say "Escape: held and tapped, three times each, exit code 0"
 
+# 2b. Text, modifiers and keys of many keymaps (each wtype uploads its own) only
+# pass by; the first key wtype sends has code 1, Escape's, so it is only released.
+start_saver
+wait_frames 20 20
+for text in "The quick brown fox" "жёлтый ☃ 🙂 ü ß" "1234567890-=[];'\\,./"; do
+  wtype -p F1 -M ctrl -M alt "$text" -m alt -m ctrl -M shift -k Return -k Tab -k BackSpace \
+    -m shift -k Up -k KP_Enter -k Super_L || fail "wtype could not send '$text'"
+done
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "keys other than Escape ended the saver: $(cat "$work/out")"
+shown=$(cat "$work/frames")
+wait_frames $((shown + 10)) 10
+wtype -k Escape
+wait_end 5 "Escape after other keys"
+[ "$status" -eq 0 ] || fail "Escape after other keys: exit code $status: $(cat "$work/out")"
+say "other keys, modifiers and keymaps pass by"
+
 # 3. The same picture as vennark-render, with DISPLAY set as well where there is one.
 ring_count=$("$bin/vennark-render" --size "${width}x$height" --settings | sed -n 's/^ring_count=//p')
 frames=$((ring_count + 100))
