@@ -33,7 +33,9 @@ struct WaylandSurface {
   int32_t fraction;                     // the preferred scale in 120ths, 0 until told
   int32_t offeredWidth, offeredHeight;  // the last toplevel configure, in surface units
   int32_t width, height;                // in device pixels, as last applied
-  int32_t appliedScale;                 // the integer scale or the fraction last applied
+  int32_t wantedWidth, wantedHeight;  // what the program asked for, where the compositor leaves it
+  bool fullscreen;
+  int32_t appliedScale;  // the integer scale or the fraction last applied
   bool configured;
   uint32_t generation;
 };
@@ -123,7 +125,10 @@ struct WaylandWindows : RecordedWindows {
           WaylandFractionalScaleManager(), s->surface);
       wp_fractional_scale_v1_add_listener(s->fractional, &kFractionalListener, s);
     }
-    if (CoversDisplay(w)) xdg_toplevel_set_fullscreen(s->toplevel, WaylandOutput());
+    s->wantedWidth = w->rect.right - w->rect.left;
+    s->wantedHeight = w->rect.bottom - w->rect.top;
+    s->fullscreen = CoversDisplay(w);
+    if (s->fullscreen) xdg_toplevel_set_fullscreen(s->toplevel, WaylandOutput());
     wl_surface_commit(s->surface);
     w->platform = s;
     surfaces.push_back(s);
@@ -150,6 +155,20 @@ struct WaylandWindows : RecordedWindows {
       if (s->surface == surface) return s->window;
     }
     return nullptr;
+  }
+
+  // A top-level window made visible is shown at once, with its surface.
+  WindowHandle CreateWindowOf(uint32_t extendedStyle, const char* className, const char* title,
+                              uint32_t style, int32_t x, int32_t y, int32_t width, int32_t height,
+                              WindowHandle parent) override {
+    WindowHandle handle = RecordedWindows::CreateWindowOf(extendedStyle, className, title, style, x,
+                                                          y, width, height, parent);
+    RecordedWindow* w = Find(handle);
+    if (w && !(style & WS_CHILD) && (style & WS_VISIBLE)) {
+      w->style &= ~WS_VISIBLE;
+      ShowWindowOf(w, SW_SHOW);
+    }
+    return handle;
   }
 
   bool DestroyWindowOf(WindowHandle window) override {
@@ -208,14 +227,19 @@ void OnToplevelClose(void* data, xdg_toplevel*) {
   Queue(Windows(), s->window, WM_CLOSE, 0, 0);
 }
 
-// Takes the compositor's size (its output's where it leaves the size to us)
-// and the scale, tells the window when its size changed, and asks for a repaint.
+// Takes the compositor's size (where it leaves the size to us, the output's for
+// a full-screen window, else the one asked for) and the scale, tells the window
+// when its size changed, and asks for a repaint.
 void ApplyConfigure(WaylandSurface* s) {
   const bool first = !s->configured;
   s->configured = true;
   int32_t units = s->fraction > 0 ? s->fraction : WaylandOutputScale();
-  int32_t width = s->offeredWidth > 0 ? PixelsOf(s->offeredWidth, *s) : WaylandOutputWidth();
-  int32_t height = s->offeredHeight > 0 ? PixelsOf(s->offeredHeight, *s) : WaylandOutputHeight();
+  int32_t width = s->offeredWidth > 0 ? PixelsOf(s->offeredWidth, *s)
+                  : s->fullscreen     ? WaylandOutputWidth()
+                                      : s->wantedWidth;
+  int32_t height = s->offeredHeight > 0 ? PixelsOf(s->offeredHeight, *s)
+                   : s->fullscreen      ? WaylandOutputHeight()
+                                        : s->wantedHeight;
   if (!first && width == s->width && height == s->height && units == s->appliedScale) return;
   // Takes effect with the next buffer, which the screen makes of the new size.
   if (s->fraction > 0) {

@@ -1,5 +1,5 @@
 # Sourced by the tests and benchmarks that run the saver on Wayland.
-# start_sway FOLDER WIDTHxHEIGHT [SCALE]: starts a headless sway (pixman
+# start_sway FOLDER WIDTHxHEIGHT [SCALE [CONFIG_LINE]]: starts a headless sway (pixman
 # renderer, no input devices, no Xwayland) with one output of that mode in
 # FOLDER, and exports WAYLAND_DISPLAY, XDG_RUNTIME_DIR and SWAYSOCK for it; sway
 # refuses to run as root, so root runs it as nobody. Sets sway_pid. Returns 1,
@@ -8,13 +8,13 @@
 # keyboard is: a seat without one gets it only while a wtype runs, and the keys
 # of that wtype race the client's request for the new keyboard.
 start_sway() {
-  local folder=$1 mode=$2 scale=${3:-1}
+  local folder=$1 mode=$2 scale=${3:-1} extra=${4:-}
   sway_pid="" sway_problem="" sway_keeper=""
   chmod 755 "$folder"
   mkdir -p "$folder/runtime"
   chmod 700 "$folder/runtime"
-  printf 'output HEADLESS-1 mode %s position 0 0 scale %s\nxwayland disable\ndefault_border none\n' \
-    "$mode" "$scale" >"$folder/sway.conf"
+  printf 'output HEADLESS-1 mode %s position 0 0 scale %s\nxwayland disable\ndefault_border none\n%s\n' \
+    "$mode" "$scale" "$extra" >"$folder/sway.conf"
   chmod 644 "$folder/sway.conf"
   local run=()
   if [ "$(id -u)" -eq 0 ]; then
