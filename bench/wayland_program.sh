@@ -3,14 +3,16 @@
 # the same run: CPU time per frame shown of the program plus its display server
 # (a headless sway with the pixman renderer; Xvfb), over a measured window after
 # a warm-up, read from /proc/PID/stat; frames counted by the program itself
-# (--frames-report). Both run with -delay=0; where there are four processors or
+# (--frames-report). Both run with -delay=0 (VENNARK_BENCH_DELAY sets another
+# pause); where there are four processors or
 # more the program and the server each have one of their own. The goal: the
 # Wayland figure at most 2 times the X11 one.
 #
 #   bench/wayland_program.sh
 #
 # Environment: VENNARK_LINUX_BIN (default build/linux/bin), VENNARK_BENCH_SECONDS
-# (measured window, default 10), VENNARK_BENCH_WARMUP (seconds, default 3).
+# (measured window, default 10), VENNARK_BENCH_WARMUP (seconds, default 3),
+# VENNARK_BENCH_DELAY (the program's -delay, default 0).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,6 +21,7 @@ source "$root/tests/e2e/lib/sway.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 measured=${VENNARK_BENCH_SECONDS:-10}
 warmup=${VENNARK_BENCH_WARMUP:-3}
+delay=${VENNARK_BENCH_DELAY:-0}
 width=1280 height=800
 seed=1
 work=$(mktemp -d)
@@ -67,7 +70,7 @@ measure() {
   shift 2
   rm -f "$work/frames"
   env "$@" "${pin_program[@]}" "$bin/vennark" --seed "$seed" --frames-report "$work/frames" \
-    -delay=0 >"$work/out" 2>&1 &
+    "-delay=$delay" >"$work/out" 2>&1 &
   saver_pid=$!
   for _ in $(seq 100); do
     [ "$(cat "$work/frames" 2>/dev/null || echo 0)" -gt 0 ] 2>/dev/null && break
@@ -108,16 +111,17 @@ fi
 stop
 
 python3 - "$work/results" "$(getconf CLK_TCK)" "$measured" "$warmup" "${#pin_program[@]}" \
-  "$width" "$height" <<'PY'
+  "$width" "$height" "$delay" <<'PY'
 import sys
 
 results, ticks, measured, warmup, pinned = sys.argv[1], float(sys.argv[2]), sys.argv[3], \
     sys.argv[4], sys.argv[5] != "0"
 size = "%sx%s" % (sys.argv[6], sys.argv[7])
+delay = sys.argv[8]
 figures = {}
 print()
-print("The Linux program on Wayland and on X11 at %s (-delay=0): CPU per frame shown over %s s"
-      " after a %s s warm-up%s" % (size, measured, warmup,
+print("The Linux program on Wayland and on X11 at %s (-delay=%s): CPU per frame shown over %s s"
+      " after a %s s warm-up%s" % (size, delay, measured, warmup,
                                    ", program and server on processors 2 and 3" if pinned else ""))
 header = ("display", "server", "frames", "frames/s", "program", "server", "both")
 rows = []
