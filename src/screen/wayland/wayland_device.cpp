@@ -201,6 +201,9 @@ void Commit(ShmBuffer* target) {
 // buffer the changes wait until the compositor releases one.
 void ShowChanges() {
   if (!state.device || !state.surface || state.unshown.empty()) return;
+  // A release may come after the window and its surface are gone.
+  WaylandSurfaceView view;
+  if (!ViewWaylandSurface(state.window, &view) || view.surface != state.surface) return;
   ShmBuffer* target = FreeBuffer();
   if (!target) return;
   const MemorySurface& b = state.device->backBuffer;

@@ -172,11 +172,10 @@ struct WaylandWindows : RecordedWindows {
   }
 
   bool DestroyWindowOf(WindowHandle window) override {
+    // The surface goes first: the record, which it points back to, goes with the window.
     RecordedWindow* w = Find(window);
-    WaylandSurface* s = w ? SurfaceOf(w) : nullptr;
-    bool destroyed = RecordedWindows::DestroyWindowOf(window);
-    if (s) DestroySurface(s);
-    return destroyed;
+    if (WaylandSurface* s = w ? SurfaceOf(w) : nullptr) DestroySurface(s);
+    return RecordedWindows::DestroyWindowOf(window);
   }
 
   bool ShowWindowOf(WindowHandle window, int32_t command) override {
