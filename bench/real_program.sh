@@ -159,4 +159,6 @@ print("memcpy of a frame's bytes, measured by it.")
 print("The default delay of 5 ms after every frame allows at most about 200 frames/s.")
 PY
 status=$?
+# The Wayland program beside the X11 one at 1280x800, in its own script.
+"$root/bench/wayland_program.sh" || failed=1
 [ "$failed" -eq 0 ] && [ "$status" -eq 0 ]

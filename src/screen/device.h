@@ -105,6 +105,7 @@ void InstallGraphicsDevice(GraphicsDevice* device);
 GraphicsDevice& Device();
 
 // The bindings.
-GraphicsDevice* Direct3D9Device();       // Windows
-GraphicsDevice* SdlGraphicsDevice();     // Linux
-GraphicsDevice* MemoryGraphicsDevice();  // headless
+GraphicsDevice* Direct3D9Device();        // Windows
+GraphicsDevice* SdlGraphicsDevice();      // Linux
+GraphicsDevice* WaylandGraphicsDevice();  // Linux, on a Wayland compositor
+GraphicsDevice* MemoryGraphicsDevice();   // headless

@@ -22,6 +22,8 @@ constexpr GraphicsTolerances TolerancesOf(GraphicsBindingKind kind) {
       return {0, 0};  // the blend is computed exactly, and presenting copies bytes
     case GraphicsBindingKind::Sdl:
       return {0, 0};  // the memory blend, shown on a display of 8 bits a channel (the Xvfb's)
+    case GraphicsBindingKind::Wayland:
+      return {0, 0};  // the memory blend, shown in XRGB8888 buffers of the compositor's output
     case GraphicsBindingKind::Direct3D9:
       return {1, 0};  // the driver blends in its own fixed point: one off at most under Wine
   }

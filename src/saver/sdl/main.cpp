@@ -1,6 +1,7 @@
 // Linux entry: answers --help and --version, reads the window it may be given,
-// makes sure there is a display, installs the SDL bindings and hands the
-// arguments after the program's name to the program.
+// makes sure there is a display, installs the Wayland bindings on a Wayland
+// compositor and the SDL bindings on X11, and hands the arguments after the
+// program's name to the program.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "keyboard/sdl/sdl_keyboard.h"
+#include "keyboard/wayland/wayland_keyboard.h"
 #include "runtime/clocks.h"
 #include "saver/hosted_saver.h"
 #include "saver/program.h"
@@ -17,6 +19,8 @@
 #include "saver/sdl/xscreensaver_options.h"
 #include "screen/device.h"
 #include "window/sdl/sdl_host.h"
+#include "window/wayland/wayland_connection.h"
+#include "window/wayland/wayland_host.h"
 
 namespace {
 constexpr const char* kUsage =
@@ -38,6 +42,11 @@ constexpr const char* kUsage =
     "In a given window it takes that window's size and follows it, and leaves the\n"
     "keyboard and the pointer alone. SIGTERM ends it cleanly, in any window.\n"
     "\n"
+    "Its own window goes on Wayland when WAYLAND_DISPLAY names a compositor that\n"
+    "answers, even where DISPLAY is set too: there it shows the output's own pixels\n"
+    "through shared memory, sharper and cheaper than through Xwayland. Otherwise,\n"
+    "and for -root, -window-id and XSCREENSAVER_WINDOW, it uses X11 (DISPLAY).\n"
+    "\n"
     "For tests and benchmarks (the Linux program only):\n";
 
 constexpr const char* kUsageEnd =
@@ -52,6 +61,24 @@ bool HasArgument(int argc, char** argv, const char* wanted) {
     if (std::strcmp(argv[i], wanted) == 0) return true;
   }
   return false;
+}
+
+// The compositor went away while the saver ran, unless it had been asked to stop.
+bool compositorLost = false;
+
+void OnCompositorLost() {
+  if (!SaverStopRequested()) compositorLost = true;
+  RequestSaverStop();
+}
+
+// Whether the saver's own window goes on Wayland: the compositor WAYLAND_DISPLAY
+// names answers and offers what the saver needs. Where it does not, X11 is tried.
+bool ConnectToWayland() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  std::string ignored;
+  if (!wayland || !*wayland || !ConnectWayland(&ignored)) return false;
+  WatchWaylandConnectionLoss(OnCompositorLost);
+  return true;
 }
 }  // namespace
 
@@ -80,15 +107,30 @@ int main(int argc, char** argv) {
   bool given =
       ReadSaverCommandLine(arguments, std::getenv("XSCREENSAVER_WINDOW"), &line, &problem) &&
       line.source != WindowSource::Own;
-  if (!problem.empty() || !OpenDisplay(&problem, given) || !UseChosenWindow(line, &problem)) {
+  if (!problem.empty()) {
     std::fprintf(stderr, "vennark: %s\n", problem.c_str());
     return 1;
   }
-  InstallHostWindowSystem(SdlHostWindows());
-  InstallGraphicsDevice(SdlGraphicsDevice());
-  InstallKeyboardSource(SdlKeyboard());
+  const bool wayland = !given && ConnectToWayland();
+  if (wayland) {
+    InstallHostWindowSystem(WaylandHostWindows());
+    InstallGraphicsDevice(WaylandGraphicsDevice());
+    InstallKeyboardSource(WaylandKeyboard());
+  } else {
+    if (!OpenDisplay(&problem, true) || !UseChosenWindow(line, &problem)) {
+      std::fprintf(stderr, "vennark: %s\n", problem.c_str());
+      return 1;
+    }
+    InstallHostWindowSystem(SdlHostWindows());
+    InstallGraphicsDevice(SdlGraphicsDevice());
+    InstallKeyboardSource(SdlKeyboard());
+  }
   InstallSaverClock(PosixClock());
   int status = RunLinuxSaver(options, given, std::move(line.parameters), &problem);
+  if (compositorLost) {
+    std::fputs("vennark: lost the connection to the Wayland compositor\n", stderr);
+    return 1;
+  }
   if (status != 0) std::fprintf(stderr, "vennark: %s\n", problem.c_str());
   return status;
 }

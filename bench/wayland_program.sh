@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# The Linux program on Wayland beside the same program on X11, at 1280x800 in
+# the same run: CPU time per frame shown of the program plus its display server
+# (a headless sway with the pixman renderer; Xvfb), over a measured window after
+# a warm-up, read from /proc/PID/stat; frames counted by the program itself
+# (--frames-report). Both run with -delay=0 (VENNARK_BENCH_DELAY sets another
+# pause); where there are four processors or
+# more the program and the server each have one of their own. The goal: the
+# Wayland figure at most 2 times the X11 one.
+#
+#   bench/wayland_program.sh
+#
+# Environment: VENNARK_LINUX_BIN (default build/linux/bin), VENNARK_BENCH_SECONDS
+# (measured window, default 10), VENNARK_BENCH_WARMUP (seconds, default 3),
+# VENNARK_BENCH_DELAY (the program's -delay, default 0).
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=../tests/e2e/lib/sway.sh
+source "$root/tests/e2e/lib/sway.sh"
+bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
+measured=${VENNARK_BENCH_SECONDS:-10}
+warmup=${VENNARK_BENCH_WARMUP:-3}
+delay=${VENNARK_BENCH_DELAY:-0}
+width=1280 height=800
+seed=1
+work=$(mktemp -d)
+xvfb_pid="" saver_pid=""
+
+end_process() {  # PID: asks it to end, and makes it end after 3 s
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 30); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+stop() {
+  [ -n "$saver_pid" ] && end_process "$saver_pid"
+  [ -n "$xvfb_pid" ] && end_process "$xvfb_pid"
+  stop_sway
+  saver_pid="" xvfb_pid=""
+}
+trap 'stop; rm -rf "$work"' EXIT
+
+say() { echo "wayland_program: $*" >&2; }
+for tool in Xvfb sway swaymsg setpriv python3; do
+  command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed"; exit 1; }
+done
+[ -x "$bin/vennark" ] || { say "no program at $bin/vennark"; exit 1; }
+
+# Separate processors for the program and the server, where there are enough.
+pin_program=() pin_server=()
+if [ "$(nproc)" -ge 4 ] && command -v taskset >/dev/null; then
+  pin_program=(taskset -c 2) pin_server=(taskset -c 3)
+fi
+
+# sample PID...: "seconds frames cpu_ticks..." (user + system, all threads).
+sample() {
+  local line
+  line="$(date +%s.%N) $(cat "$work/frames" 2>/dev/null || echo 0)"
+  for p in "$@"; do
+    read -r -a fields < <(sed 's/^.*) //' "/proc/$p/stat")
+    line="$line $((fields[11] + fields[12]))"
+  done
+  echo "$line"
+}
+
+# measure NAME SERVER_PID ENVIRONMENT...: runs the program and appends its figures.
+measure() {
+  local name=$1 server=$2
+  shift 2
+  rm -f "$work/frames"
+  env "$@" "${pin_program[@]}" "$bin/vennark" --seed "$seed" --frames-report "$work/frames" \
+    "-delay=$delay" >"$work/out" 2>&1 &
+  saver_pid=$!
+  for _ in $(seq 100); do
+    [ "$(cat "$work/frames" 2>/dev/null || echo 0)" -gt 0 ] 2>/dev/null && break
+    sleep 0.1
+  done
+  sleep "$warmup"
+  if ! kill -0 "$saver_pid" 2>/dev/null; then
+    say "$name: the program did not run: $(cat "$work/out")"
+    return 1
+  fi
+  local before after
+  before=$(sample "$saver_pid" "$server")
+  sleep "$measured"
+  after=$(sample "$saver_pid" "$server")
+  echo "$name $before $after" >>"$work/results"
+  end_process "$saver_pid"
+  saver_pid=""
+}
+
+: >"$work/results"
+failed=0
+number=100
+while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
+"${pin_server[@]}" Xvfb ":$number" -screen 0 "${width}x${height}x24" -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
+measure X11 "$xvfb_pid" -u WAYLAND_DISPLAY DISPLAY=":$number" || failed=1
+end_process "$xvfb_pid"
+xvfb_pid=""
+
+if start_sway "$work" "${width}x$height"; then
+  [ ${#pin_server[@]} -gt 0 ] && taskset -pc 3 "$sway_pid" >/dev/null
+  measure Wayland "$sway_pid" -u DISPLAY || failed=1
+else
+  say "$sway_problem"
+  failed=1
+fi
+stop
+
+python3 - "$work/results" "$(getconf CLK_TCK)" "$measured" "$warmup" "${#pin_program[@]}" \
+  "$width" "$height" "$delay" <<'PY'
+import sys
+
+results, ticks, measured, warmup, pinned = sys.argv[1], float(sys.argv[2]), sys.argv[3], \
+    sys.argv[4], sys.argv[5] != "0"
+size = "%sx%s" % (sys.argv[6], sys.argv[7])
+delay = sys.argv[8]
+figures = {}
+print()
+print("The Linux program on Wayland and on X11 at %s (-delay=%s): CPU per frame shown over %s s"
+      " after a %s s warm-up%s" % (size, delay, measured, warmup,
+                                   ", program and server on processors 2 and 3" if pinned else ""))
+header = ("display", "server", "frames", "frames/s", "program", "server", "both")
+rows = []
+for line in open(results):
+    v = line.split()
+    name = v[0]
+    t0, f0, p0, s0 = float(v[1]), int(v[2]), int(v[3]), int(v[4])
+    t1, f1, p1, s1 = float(v[5]), int(v[6]), int(v[7]), int(v[8])
+    frames = f1 - f0
+    if frames <= 0:
+        continue
+    program = (p1 - p0) / ticks * 1000.0 / frames
+    server = (s1 - s0) / ticks * 1000.0 / frames
+    figures[name] = program + server
+    rows.append((name, "Xvfb" if name == "X11" else "sway (headless, pixman)", str(frames),
+                 "%.1f" % (frames / (t1 - t0)), "%.3f ms" % program, "%.3f ms" % server,
+                 "%.3f ms" % (program + server)))
+widths = [max(len(r[k]) for r in rows + [header]) for k in range(len(header))]
+for r in [header] + rows:
+    print("  ".join(c.rjust(w) for c, w in zip(r, widths)))
+if "X11" in figures and "Wayland" in figures:
+    ratio = figures["Wayland"] / figures["X11"]
+    print("Wayland / X11: %.2f (goal: at most 2)%s" % (ratio, "" if ratio <= 2 else "  MISSED"))
+else:
+    print("Wayland / X11: not measured")
+    sys.exit(1)
+PY
+status=$?
+[ "$failed" -eq 0 ] && [ "$status" -eq 0 ]

@@ -1,0 +1,64 @@
+# Sourced by the tests and benchmarks that run the saver on Wayland.
+# start_sway FOLDER WIDTHxHEIGHT [SCALE [CONFIG_LINE]]: starts a headless sway (pixman
+# renderer, no input devices, no Xwayland) with one output of that mode in
+# FOLDER, and exports WAYLAND_DISPLAY, XDG_RUNTIME_DIR and SWAYSOCK for it; sway
+# refuses to run as root, so root runs it as nobody. Sets sway_pid. Returns 1,
+# with the reason in sway_problem, when it does not come up within 10 seconds.
+# sway_keyboard: gives the seat a keyboard for as long as sway runs, as a user's
+# keyboard is: a seat without one gets it only while a wtype runs, and the keys
+# of that wtype race the client's request for the new keyboard.
+start_sway() {
+  local folder=$1 mode=$2 scale=${3:-1} extra=${4:-}
+  sway_pid="" sway_problem="" sway_keeper=""
+  chmod 755 "$folder"
+  mkdir -p "$folder/runtime"
+  chmod 700 "$folder/runtime"
+  printf 'output HEADLESS-1 mode %s position 0 0 scale %s\nxwayland disable\ndefault_border none\n%s\n' \
+    "$mode" "$scale" "$extra" >"$folder/sway.conf"
+  chmod 644 "$folder/sway.conf"
+  local run=()
+  if [ "$(id -u)" -eq 0 ]; then
+    chown nobody "$folder/runtime"
+    run=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  fi
+  env -i PATH=/usr/bin:/bin HOME="$folder" XDG_RUNTIME_DIR="$folder/runtime" \
+    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    "${run[@]}" sway -c "$folder/sway.conf" >"$folder/sway.log" 2>&1 &
+  sway_pid=$!
+  export XDG_RUNTIME_DIR=$folder/runtime
+  local socket="" ipc=""
+  for _ in $(seq 100); do
+    socket=$(cd "$XDG_RUNTIME_DIR" && ls wayland-[0-9] 2>/dev/null | head -n 1)
+    ipc=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -n 1)
+    [ -n "$socket" ] && [ -n "$ipc" ] && break
+    kill -0 "$sway_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$socket" ] || [ -z "$ipc" ]; then
+    sway_problem="sway did not make its sockets within 10 seconds: $(tail -n 3 "$folder/sway.log")"
+    return 1
+  fi
+  export WAYLAND_DISPLAY=$socket SWAYSOCK=$ipc
+  # Up once it answers on its socket.
+  for _ in $(seq 100); do
+    swaymsg -t get_outputs >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  sway_problem="sway did not answer within 10 seconds: $(tail -n 3 "$folder/sway.log")"
+  return 1
+}
+
+sway_keyboard() {
+  wtype -s 3600000 >/dev/null 2>&1 &
+  sway_keeper=$!
+  sleep 0.3
+}
+
+stop_sway() {
+  [ -n "${sway_keeper:-}" ] && kill "$sway_keeper" 2>/dev/null
+  if [ -n "${sway_pid:-}" ]; then
+    kill "$sway_pid" 2>/dev/null
+    wait "$sway_pid" 2>/dev/null
+  fi
+  sway_pid="" sway_keeper=""
+}
