@@ -57,10 +57,12 @@ bool HasSaverScreen() {
   return MemoryBackBuffer(&width, &height, &pitch) != nullptr;
 }
 
+// The lock opens a drawing pass; ending it unlocks the sprite and frees the
+// pass (a pass that cannot start has done both already).
 bool HasSaverSprite() {
   DrawingContext* context = LockSpriteForDrawing(kSaverSprite);
   if (!context) return false;
-  UnlockSpriteAfterDrawing(context, 0);
+  if (BeginSpriteDrawing(context)) EndDrawing();
   return true;
 }
 
