@@ -38,7 +38,6 @@ void StartHeadlessSaver(SaverSession* session, int32_t width, int32_t height) {
   ResetScriptedKeyboard();
   InstallKeyboardSource(ScriptedKeyboard());
   InstallSaverClock(VirtualClock());
-  UseRealPauses(false);
   StartProgram({});
   SetUpSaver(session);
   SeedRandom(kSeed);

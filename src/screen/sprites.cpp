@@ -19,8 +19,6 @@ static_assert(sizeof(SpriteVertex) == 28, "the vertex format 0x144 has a stride 
 struct SpriteTexture {
   int32_t width, height;
   int32_t locked;
-  int32_t lockCount;
-  int32_t modified[2];
   RgbColour colourKey;
   Direct3DTexture* texture;
   Direct3DSurface* level0;
@@ -31,13 +29,9 @@ struct SpriteTexture {
 struct SpriteRecord {
   SpriteTexture* texture;
   int32_t width, height;
-  int32_t depth;
   uint32_t flags;
-  int32_t displayWidth, displayHeight;
   int32_t quadReady;
-  float rotation;
   SpriteVertex quad[4];
-  uint8_t* collisionMask;
 };
 
 static_assert(kWriteMarkBytes == kSurfaceWriteMarkBytes, "drawing marks what the device reads");
@@ -161,12 +155,10 @@ void FillBlack(SpriteTexture* texture) {
 void StartRecord(SpriteRecord* record, SpriteTexture* texture, int32_t width, int32_t height,
                  uint32_t flags) {
   record->texture = texture;
-  record->width = record->displayWidth = width;
-  record->height = record->displayHeight = height;
-  record->depth = 32;
+  record->width = width;
+  record->height = height;
   record->flags = flags;
   record->quadReady = 0;
-  record->rotation = 0.0f;
   static constexpr float kCorners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};  // strip order
   for (int32_t i = 0; i < 4; ++i) {
     record->quad[i] = SpriteVertex{0.0f, 0.0f, 0.0f, 1.0f, kWhite, kCorners[i][0], kCorners[i][1]};
@@ -263,7 +255,6 @@ DrawingContext* LockSpriteForDrawing(ObjectNumber number) {
   SpriteTexture* texture = record->texture;
   D3DLOCKED_RECT locked{};
   if (!Failed(Device().LockRect(texture->level0, &locked, 0))) {
-    ++texture->lockCount;
     texture->locked = 1;
     context->pixels = static_cast<uint8_t*>(locked.pBits);
     context->pitch = locked.Pitch;
@@ -292,10 +283,7 @@ void UnlockSpriteAfterDrawing(DrawingContext* context, int32_t changed) {
       texture->colourKey != kNoColourKey) {
     KeyTexels(context->pixels, context->pitch, texture->width, texture->height, texture->colourKey);
   }
-  if (texture->locked && !Failed(Device().UnlockRect(texture->level0))) {
-    texture->locked = 0;
-    texture->modified[0] = texture->modified[1] = 1;
-  }
+  if (texture->locked && !Failed(Device().UnlockRect(texture->level0))) texture->locked = 0;
 }
 
 void ShowSprite(ObjectNumber number, int32_t x, int32_t y, int32_t intensity) {

@@ -49,7 +49,6 @@ void InstallHeadlessBindings(int32_t width, int32_t height, int64_t escapeFromSa
   ResetScriptedKeyboard();
   InstallKeyboardSource(ScriptedKeyboardWithEscapeFrom(escapeFromSample));
   InstallSaverClock(VirtualClock());
-  UseRealPauses(false);
 }
 
 bool HasSaverScreen() {

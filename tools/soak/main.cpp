@@ -56,7 +56,6 @@ int main(int argc, char** argv) {
   ResetScriptedKeyboard();
   InstallKeyboardSource(ScriptedKeyboardWithEscapeFrom(frames));
   InstallSaverClock(VirtualClock());
-  UseRealPauses(false);
 
   // The program's own start and end steps, around a saver watched frame by frame.
   StartProgram({});
