@@ -24,10 +24,6 @@ struct FrameState {
 };
 FrameState frame;
 
-bool Failed(HRESULT result) {
-  return result < 0;
-}
-
 void ForgetBlendStates() {
   for (int32_t& cached : frame.blendStateCache) cached = -1;
 }

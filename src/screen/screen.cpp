@@ -29,10 +29,6 @@ struct ScreenState {
 };
 ScreenState screen;
 
-int32_t WrappingSum(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
 // The child keeps its position and takes the host's client size less the margins.
 void FitChildToHost() {
   WindowRect client{};
