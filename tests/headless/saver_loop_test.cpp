@@ -25,8 +25,6 @@
 namespace {
 using Calls = std::vector<std::string>;
 
-constexpr uint8_t kHeld = 0x80;
-
 enum Keys : uint8_t { kNone = 0, kMinus = 1, kPlus = 2, kEscape = 4 };
 
 void ScriptKeys(uint8_t keys) {

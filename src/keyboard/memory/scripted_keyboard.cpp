@@ -7,8 +7,6 @@
 #include <deque>
 
 namespace {
-constexpr int32_t kKeyCount = 256;
-
 struct ScriptedRead {
   bool fails;
   uint8_t state[kKeyCount];
