@@ -12,8 +12,6 @@ constexpr int32_t kClassBackground = COLOR_BTNFACE + 1;
 constexpr int32_t kProgramIcon = 1;
 constexpr uint32_t kLibraryOptionBits = 0x1000000Fu;
 constexpr int32_t kAcceleratorCount = 2;
-constexpr uint16_t kNextTabStopCommand = 64001;
-constexpr uint16_t kPreviousTabStopCommand = 64002;
 
 struct ClassName {
   char text[32];
