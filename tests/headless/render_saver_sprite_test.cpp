@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "drawing/drawing.h"
+#include "saver/memory/headless_bindings.h"
 #include "saver/program.h"
 #include "saver/saver.h"
 #include "saver_pictures.h"

@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "keyboard/memory/escape_from_sample.h"
-#include "keyboard/memory/scripted_keyboard.h"
-#include "runtime/memory/virtual_clock.h"
+#include "saver/memory/headless_bindings.h"
 #include "saver/program.h"
 #include "saver/saver.h"
 #include "screen/memory/memory_device.h"
@@ -47,15 +45,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  InstallHostWindowSystem(MemoryHostWindows());
-  ResetMemoryHostWindows();
-  SetMemoryDisplaySize(static_cast<int32_t>(width), static_cast<int32_t>(height));
-  InstallGraphicsDevice(MemoryGraphicsDevice());
-  ResetMemoryDevice();
-  SetMemoryDisplayMode(static_cast<int32_t>(width), static_cast<int32_t>(height), D3DFMT_X8R8G8B8);
-  ResetScriptedKeyboard();
-  InstallKeyboardSource(ScriptedKeyboardWithEscapeFrom(frames));
-  InstallSaverClock(VirtualClock());
+  InstallHeadlessBindings(static_cast<int32_t>(width), static_cast<int32_t>(height), frames);
 
   // The program's own start and end steps, around a saver watched frame by frame.
   StartProgram({});
