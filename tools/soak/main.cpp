@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/whole_number.h"
 #include "saver/memory/headless_bindings.h"
 #include "saver/program.h"
 #include "saver/saver.h"
@@ -27,11 +28,11 @@ long ResidentKilobytes() {
   return kilobytes;
 }
 
-bool ReadCount(const char* text, long long smallest, long long largest, long long* value) {
-  char* end = nullptr;
-  long long read = std::strtoll(text, &end, 10);
-  if (end == text || *end != '\0' || read < smallest || read > largest) return false;
-  *value = read;
+// Digits only, as the other programs read their numbers.
+bool ReadCount(const char* text, uint64_t smallest, uint64_t largest, long long* value) {
+  uint64_t read = 0;
+  if (!ReadWholeNumber(text, largest, &read) || read < smallest) return false;
+  *value = static_cast<long long>(read);
   return true;
 }
 }  // namespace
