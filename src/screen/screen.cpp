@@ -10,9 +10,17 @@
 #include "window/messages.h"
 
 namespace {
+// The class of the hidden base window, a never-visible 1 x 1 popup made at start.
+// Other programs can find windows by class name, so the name is part of what
+// the program shows the system and stays exactly as the runtime has it.
 constexpr char kHiddenClassName[] = "MultimediaBase Class";
 constexpr char kChildClassName[] = "STATIC";
+// Set to 1 on a host window once its procedure is wrapped, so that a second
+// screen opened in the same window does not wrap it again. Like the class name,
+// a property other programs can read: the runtime's own name, kept exactly.
 constexpr char kWrappedProperty[] = "qz_dxsize";
+// A class background below 0 asks the host seam for GetStockObject(BLACK_BRUSH);
+// 0 and above are system colour indices plus one, as RegisterClassExA reads them.
 constexpr int32_t kBlackStockBrush = -1;
 constexpr int32_t kProgramIcon = 1;
 

@@ -130,6 +130,10 @@ void CloseSpriteDeviceContext(SpriteTexture* texture) {
   if (fromLocked) d.UnlockRect(texture->staging);
 }
 
+// A new texture's content is undefined: the sprite starts opaque black, the
+// picture the saver's rings are drawn on and the screen fades towards. The fill
+// goes through GDI as the runtime's does (a solid brush of colour 0), and
+// closing the context writes every texel back with alpha 255.
 void FillBlack(SpriteTexture* texture) {
   DeviceContextHandle context = OpenSpriteDeviceContext(texture);
   if (!context) return;
