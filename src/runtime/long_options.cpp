@@ -44,22 +44,24 @@ bool TakeOptionValue(const std::vector<std::string>& arguments, size_t* at, std:
   return true;
 }
 
+bool ReadNumberOption(std::string_view name, std::string_view value, uint64_t smallest,
+                      uint64_t largest, uint64_t* number, std::string* error) {
+  if (ReadWholeNumber(value, largest, number) && *number >= smallest) return true;
+  return FailWith(error, std::string(name) + ": expected a whole number from " +
+                             std::to_string(smallest) + " to " + std::to_string(largest) +
+                             ", not " + QuotedText(value));
+}
+
 bool ReadSeedOption(std::string_view value, uint32_t* seed, std::string* error) {
   uint64_t number = 0;
-  if (!ReadWholeNumber(value, UINT32_MAX, &number)) {
-    return FailWith(
-        error, "--seed: expected a whole number from 0 to 4294967295, not " + QuotedText(value));
-  }
+  if (!ReadNumberOption("--seed", value, 0, UINT32_MAX, &number, error)) return false;
   *seed = static_cast<uint32_t>(number);
   return true;
 }
 
 bool ReadFramesOption(std::string_view value, int64_t* frames, std::string* error) {
   uint64_t number = 0;
-  if (!ReadWholeNumber(value, INT32_MAX, &number)) {
-    return FailWith(
-        error, "--frames: expected a whole number from 0 to 2147483647, not " + QuotedText(value));
-  }
+  if (!ReadNumberOption("--frames", value, 0, INT32_MAX, &number, error)) return false;
   *frames = static_cast<int64_t>(number);
   return true;
 }

@@ -24,6 +24,10 @@ std::string_view OptionName(std::string_view argument);
 bool TakeOptionValue(const std::vector<std::string>& arguments, size_t* at, std::string_view* value,
                      std::string* error);
 
+// A whole number from smallest to largest, or false with the message
+// "NAME: expected a whole number from SMALLEST to LARGEST, not 'VALUE'".
+bool ReadNumberOption(std::string_view name, std::string_view value, uint64_t smallest,
+                      uint64_t largest, uint64_t* number, std::string* error);
 // --seed: 0 to 4294967295. --frames: 0 to 2147483647.
 bool ReadSeedOption(std::string_view value, uint32_t* seed, std::string* error);
 bool ReadFramesOption(std::string_view value, int64_t* frames, std::string* error);

@@ -56,10 +56,7 @@ bool ApplyValue(std::string_view name, std::string_view value, RenderOptions* o,
   } else if (name == "--frames") {
     if (!ReadFramesOption(value, &o->frames, error)) return false;
   } else if (name == "--every") {
-    if (!ReadWholeNumber(value, kLargestCount, &number) || number < 1) {
-      return FailWith(
-          error, "--every: expected a whole number from 1 to 2147483647, not " + QuotedText(value));
-    }
+    if (!ReadNumberOption(name, value, 1, kLargestCount, &number, error)) return false;
     o->every = static_cast<int32_t>(number);
   } else if (name == "--screen" || name == "--sprite") {
     if (PictureFormatOf(std::string(value)) == PictureFormat::Unknown) {
