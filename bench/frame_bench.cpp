@@ -10,13 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "keyboard/memory/scripted_keyboard.h"
-#include "runtime/memory/virtual_clock.h"
+#include "saver/memory/headless_bindings.h"
 #include "saver/program.h"
 #include "saver/saver.h"
 #include "screen/memory/memory_blend.h"
-#include "screen/memory/memory_device.h"
-#include "window/memory/memory_host.h"
 
 namespace {
 constexpr uint32_t kSeed = 1;
@@ -29,16 +26,7 @@ double MillisecondsSince(Clock::time_point start, int64_t count) {
 }
 
 void StartHeadlessSaver(SaverSession* session, int32_t width, int32_t height) {
-  InstallHostWindowSystem(MemoryHostWindows());
-  ResetMemoryHostWindows();
-  SetMemoryDisplaySize(width, height);
-  InstallGraphicsDevice(MemoryGraphicsDevice());
-  ResetMemoryDevice();
-  SetMemoryDisplayMode(width, height, D3DFMT_X8R8G8B8);
-  ResetScriptedKeyboard();
-  InstallKeyboardSource(ScriptedKeyboard());
-  InstallSaverClock(VirtualClock());
-  UseRealPauses(false);
+  InstallHeadlessBindings(width, height, 0);
   StartProgram({});
   SetUpSaver(session);
   SeedRandom(kSeed);

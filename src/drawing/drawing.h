@@ -34,10 +34,6 @@ struct SpriteOutputData {
   SpriteTexture* spriteTexture;
 };
 
-// Written pixels are marked in chunks of this many bytes from `pixels`, one bit per
-// chunk in 64-bit words, where the output lends marks with its pixels.
-constexpr size_t kWriteMarkBytes = 64;
-
 struct DrawingContext {
   ConvertColourOperation convertBackColour;
   CircleHook circleHook;

@@ -11,10 +11,8 @@
 namespace {
 enum KeyboardStatus : int32_t { StatusNone = 0, StatusReady = 1, StatusAcquired = 2 };
 
-constexpr int32_t kKeyCount = 256;
 constexpr int32_t kAnyKey = -1;
 constexpr int32_t kScannedKeys = 255;  // the any-key forms never look at code 255
-constexpr uint8_t kHeld = 0x80;
 constexpr uint32_t DIDF_RELAXIS = 2;
 constexpr uint32_t kObjectType = 0x8000000Cu;  // DIDFT_OPTIONAL | DIDFT_BUTTON
 constexpr uint32_t kInstanceShift = 8;         // DIDFT_MAKEINSTANCE

@@ -7,6 +7,11 @@
 
 #include "runtime/types.h"
 
+// GetDeviceState fills one byte per DirectInput key code; a held key's byte has
+// its top bit set.
+constexpr int32_t kKeyCount = 256;
+constexpr uint8_t kHeld = 0x80;
+
 // Same layout as GUID.
 struct InputGuid {
   uint32_t data1;

@@ -23,7 +23,20 @@ struct Direct3DSurface;
 struct Direct3DTexture;
 using DeviceContextHandle = void*;  // HDC
 
-constexpr size_t kSurfaceWriteMarkBytes = 64;
+// Direct3D's FAILED: every negative result is a failure.
+constexpr bool Failed(HRESULT result) {
+  return result < 0;
+}
+
+// A vertex of the textured quad as DrawPrimitiveUP takes it, in the layout of the
+// vertex format D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1 (0x144).
+struct QuadVertex {
+  float x, y, z, rhw;  // screen pixels; z 0, rhw 1
+  D3DCOLOR diffuse;
+  float u, v;
+};
+static_assert(sizeof(QuadVertex) == 28, "the vertex format 0x144 has a stride of 28 bytes");
+constexpr uint32_t kQuadVertexFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 struct GraphicsDevice {
   virtual ~GraphicsDevice() = default;
@@ -89,7 +102,7 @@ struct GraphicsDevice {
   virtual HRESULT ReleaseDC(Direct3DSurface* surface, DeviceContextHandle context) = 0;
   virtual void ReleaseSurface(Direct3DSurface* surface) = 0;
   // Not a Direct3D call: for a surface locked for writing, marks that the locker
-  // sets where it writes until the unlock, a bit for every kSurfaceWriteMarkBytes
+  // sets where it writes until the unlock, a bit for every kWriteMarkBytes
   // bytes from the locked address, in 64-bit words. The device then takes only
   // the marked parts as written, where it would otherwise take the whole surface.
   // Null from a device that does not keep track (Direct3D itself).

@@ -19,14 +19,10 @@ struct FrameState {
   int32_t open;
   int32_t usable;
   int32_t inScene;
-  int32_t clearToggle;
+  int32_t clearToggle;  // the alpha byte of the last clear, 0 before the first (see ClearScreen)
   int32_t blendStateCache[4];  // alpha-blend enable, source blend, destination blend, vertex format
 };
 FrameState frame;
-
-bool Failed(HRESULT result) {
-  return result < 0;
-}
 
 void ForgetBlendStates() {
   for (int32_t& cached : frame.blendStateCache) cached = -1;
@@ -174,6 +170,10 @@ void ResetFrame() {
   frame = FrameState{};
 }
 
+// The clear's alpha byte alternates between 1 and 0 from call to call, as the
+// runtime's always has. The desktop formats of the back buffer keep no alpha,
+// so nothing on the screen depends on it; it stays because the value is part of
+// the Clear call the logic makes.
 void ClearScreen(RgbColour colour) {
   if (!frame.device) return;
   frame.clearToggle = 1 - frame.clearToggle;

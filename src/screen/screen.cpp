@@ -10,9 +10,17 @@
 #include "window/messages.h"
 
 namespace {
+// The class of the hidden base window, a never-visible 1 x 1 popup made at start.
+// Other programs can find windows by class name, so the name is part of what
+// the program shows the system and stays exactly as the runtime has it.
 constexpr char kHiddenClassName[] = "MultimediaBase Class";
 constexpr char kChildClassName[] = "STATIC";
+// Set to 1 on a host window once its procedure is wrapped, so that a second
+// screen opened in the same window does not wrap it again. Like the class name,
+// a property other programs can read: the runtime's own name, kept exactly.
 constexpr char kWrappedProperty[] = "qz_dxsize";
+// A class background below 0 asks the host seam for GetStockObject(BLACK_BRUSH);
+// 0 and above are system colour indices plus one, as RegisterClassExA reads them.
 constexpr int32_t kBlackStockBrush = -1;
 constexpr int32_t kProgramIcon = 1;
 
@@ -28,10 +36,6 @@ struct ScreenState {
   int32_t autoFit;
 };
 ScreenState screen;
-
-int32_t WrappingSum(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
 
 // The child keeps its position and takes the host's client size less the margins.
 void FitChildToHost() {

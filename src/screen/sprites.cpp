@@ -9,18 +9,9 @@
 #include "screen/device.h"
 #include "screen/frame.h"
 
-struct SpriteVertex {
-  float x, y, z, rhw;
-  D3DCOLOR diffuse;
-  float u, v;
-};
-static_assert(sizeof(SpriteVertex) == 28, "the vertex format 0x144 has a stride of 28 bytes");
-
 struct SpriteTexture {
   int32_t width, height;
   int32_t locked;
-  int32_t lockCount;
-  int32_t modified[2];
   RgbColour colourKey;
   Direct3DTexture* texture;
   Direct3DSurface* level0;
@@ -31,33 +22,22 @@ struct SpriteTexture {
 struct SpriteRecord {
   SpriteTexture* texture;
   int32_t width, height;
-  int32_t depth;
   uint32_t flags;
-  int32_t displayWidth, displayHeight;
   int32_t quadReady;
-  float rotation;
-  SpriteVertex quad[4];
-  uint8_t* collisionMask;
+  QuadVertex quad[4];
 };
-
-static_assert(kWriteMarkBytes == kSurfaceWriteMarkBytes, "drawing marks what the device reads");
 
 namespace {
 constexpr uint32_t kNoTransparentColour = 8;
 constexpr RgbColour kTransparentColour = 0;  // black
 constexpr RgbColour kNoColourKey = 0xFFFFFFFFu;
 constexpr D3DCOLOR kWhite = 0x00FFFFFFu;
-constexpr uint32_t kSpriteVertexFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 constexpr int32_t kSpriteOutputFlags = OutputFourBytesB;
 
 struct SpriteState {
   SpriteTable table;
 };
 SpriteState sprites;
-
-bool Failed(HRESULT result) {
-  return result < 0;
-}
 
 SpriteRecord* FindSprite(ObjectNumber number) {
   SpriteRecord** entry = FindNumberedEntry(sprites.table, number);
@@ -150,6 +130,10 @@ void CloseSpriteDeviceContext(SpriteTexture* texture) {
   if (fromLocked) d.UnlockRect(texture->staging);
 }
 
+// A new texture's content is undefined: the sprite starts opaque black, the
+// picture the saver's rings are drawn on and the screen fades towards. The fill
+// goes through GDI as the runtime's does (a solid brush of colour 0), and
+// closing the context writes every texel back with alpha 255.
 void FillBlack(SpriteTexture* texture) {
   DeviceContextHandle context = OpenSpriteDeviceContext(texture);
   if (!context) return;
@@ -161,15 +145,13 @@ void FillBlack(SpriteTexture* texture) {
 void StartRecord(SpriteRecord* record, SpriteTexture* texture, int32_t width, int32_t height,
                  uint32_t flags) {
   record->texture = texture;
-  record->width = record->displayWidth = width;
-  record->height = record->displayHeight = height;
-  record->depth = 32;
+  record->width = width;
+  record->height = height;
   record->flags = flags;
   record->quadReady = 0;
-  record->rotation = 0.0f;
   static constexpr float kCorners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};  // strip order
   for (int32_t i = 0; i < 4; ++i) {
-    record->quad[i] = SpriteVertex{0.0f, 0.0f, 0.0f, 1.0f, kWhite, kCorners[i][0], kCorners[i][1]};
+    record->quad[i] = QuadVertex{0.0f, 0.0f, 0.0f, 1.0f, kWhite, kCorners[i][0], kCorners[i][1]};
   }
 }
 
@@ -184,10 +166,6 @@ void ComputeQuad(SpriteRecord* record) {
     record->quad[i].y = ys[i];
   }
   record->quadReady = 1;
-}
-
-int32_t WrappingSum(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
 // As IntersectRect: an empty rectangle meets nothing.
@@ -263,7 +241,6 @@ DrawingContext* LockSpriteForDrawing(ObjectNumber number) {
   SpriteTexture* texture = record->texture;
   D3DLOCKED_RECT locked{};
   if (!Failed(Device().LockRect(texture->level0, &locked, 0))) {
-    ++texture->lockCount;
     texture->locked = 1;
     context->pixels = static_cast<uint8_t*>(locked.pBits);
     context->pitch = locked.Pitch;
@@ -292,10 +269,7 @@ void UnlockSpriteAfterDrawing(DrawingContext* context, int32_t changed) {
       texture->colourKey != kNoColourKey) {
     KeyTexels(context->pixels, context->pitch, texture->width, texture->height, texture->colourKey);
   }
-  if (texture->locked && !Failed(Device().UnlockRect(texture->level0))) {
-    texture->locked = 0;
-    texture->modified[0] = texture->modified[1] = 1;
-  }
+  if (texture->locked && !Failed(Device().UnlockRect(texture->level0))) texture->locked = 0;
 }
 
 void ShowSprite(ObjectNumber number, int32_t x, int32_t y, int32_t intensity) {
@@ -303,12 +277,12 @@ void ShowSprite(ObjectNumber number, int32_t x, int32_t y, int32_t intensity) {
   if (!record) return;
   if (!BeginSceneIfNeeded()) return;
   if (!MeetsTarget(x, y, record->width, record->height)) return;
-  SetBlendStates(1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, kSpriteVertexFormat);
+  SetBlendStates(1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, kQuadVertexFormat);
 
   if (!record->quadReady) ComputeQuad(record);
-  SpriteVertex vertices[4];
+  QuadVertex vertices[4];
   std::memcpy(vertices, record->quad, sizeof vertices);
-  for (SpriteVertex& vertex : vertices) {
+  for (QuadVertex& vertex : vertices) {
     vertex.x += static_cast<float>(x);
     vertex.y += static_cast<float>(y);
   }
@@ -325,10 +299,10 @@ void ShowSprite(ObjectNumber number, int32_t x, int32_t y, int32_t intensity) {
     d.SetTextureStageState(device, 0, D3DTSS_COLOROP, D3DTOP_MODULATE);
     d.SetTextureStageState(device, 0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
     const D3DCOLOR diffuse = (static_cast<uint32_t>(intensity) << 24) | kWhite;
-    for (SpriteVertex& vertex : vertices) vertex.diffuse = diffuse;
+    for (QuadVertex& vertex : vertices) vertex.diffuse = diffuse;
   }
   d.SetTexture(device, 0, record->texture->texture);
-  d.DrawPrimitiveUP(device, D3DPT_TRIANGLESTRIP, 2, vertices, sizeof(SpriteVertex));
+  d.DrawPrimitiveUP(device, D3DPT_TRIANGLESTRIP, 2, vertices, sizeof(QuadVertex));
 }
 
 void FreeAllSprites() {

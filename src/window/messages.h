@@ -61,6 +61,7 @@ constexpr uint32_t WS_TABSTOP = 0x00010000u;
 constexpr uint32_t WS_DISABLED = 0x08000000u;
 constexpr uint32_t WS_CAPTION = 0x00C00000u;
 constexpr uint32_t WS_SYSMENU = 0x00080000u;
+constexpr uint32_t WS_EX_TOPMOST = 0x00000008u;
 constexpr uint32_t CS_DBLCLKS = 0x0008;
 constexpr int32_t COLOR_BTNFACE = 15;
 
@@ -74,10 +75,12 @@ constexpr uint32_t VK_TAB = 0x09;
 constexpr uint32_t SWP_NOSIZE = 0x0001;
 constexpr uint32_t SWP_NOMOVE = 0x0002;
 constexpr uint32_t SWP_NOZORDER = 0x0004;
+constexpr uint32_t SWP_NOACTIVATE = 0x0010;
 constexpr uint32_t SWP_NOOWNERZORDER = 0x0200;
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOW = 5;
+constexpr int SW_SHOWNA = 8;
 #endif
 
 // Special insert-after values of SetWindowPos, as plain numbers.

@@ -9,7 +9,6 @@
 
 namespace {
 constexpr const char* kStaticClass = "STATIC";
-constexpr uint32_t kNoActivate = 0x0010;  // SWP_NOACTIVATE
 
 // The system's static control draws nothing the program relies on.
 intptr_t StaticProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -111,7 +110,7 @@ WindowHandle RecordedWindows::CreateWindowOf(uint32_t extendedStyle, const char*
   w->rect = WindowRect{x, y, x + width, y + height};
   w->parent = parentRecord;
   w->procedure = procedure;
-  w->topmost = (extendedStyle & 0x8u) != 0;  // WS_EX_TOPMOST
+  w->topmost = (extendedStyle & WS_EX_TOPMOST) != 0;
   windows.push_back(w);
   if ((style & WS_CHILD) && (style & WS_VISIBLE)) w->needsPaint = true;
   return w;
@@ -160,7 +159,7 @@ bool RecordedWindows::ShowWindowOf(WindowHandle window, int32_t command) {
                   PackWords(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top));
     SendMessageTo(w, WM_MOVE, 0, PackWords(w->rect.left, w->rect.top));
   }
-  if (!(w->style & WS_CHILD) && command != 8 /* SW_SHOWNA */) SetActiveWindowOf(w);
+  if (!(w->style & WS_CHILD) && command != SW_SHOWNA) SetActiveWindowOf(w);
   RequestPaint(w);
   return wasVisible;
 }
@@ -194,7 +193,7 @@ int32_t RecordedWindows::SetWindowPosition(WindowHandle window, intptr_t insertA
   if (w->rect.left != old.left || w->rect.top != old.top) {
     SendMessageTo(w, WM_MOVE, 0, PackWords(w->rect.left, w->rect.top));
   }
-  if (!(w->style & WS_CHILD) && !(flags & kNoActivate) && (w->style & WS_VISIBLE)) {
+  if (!(w->style & WS_CHILD) && !(flags & SWP_NOACTIVATE) && (w->style & WS_VISIBLE)) {
     SetActiveWindowOf(w);
   }
   return 1;

@@ -5,6 +5,10 @@
 
 #include "runtime/types.h"
 
+// The library's event codes, as callers of the runtime compare them. Those that
+// stand for one window message carry its number (WM_MOVE 3, WM_SIZE 5, WM_PAINT
+// 15, WM_CLOSE 16); the rest are the runtime's own, from 0x3330 (13104) up; the
+// gaps are its events that this program never raises.
 constexpr int32_t EventMoved = 3;
 constexpr int32_t EventSized = 5;
 constexpr int32_t EventRepaint = 15;

@@ -24,6 +24,10 @@ struct WindowEvent {
 
 // Property that holds a library window's number plus one.
 constexpr const char* kNumberProperty = "vennark_number";
+// The commands of the accelerators every library window gets: Tab and Shift+Tab
+// move the focus between its tab-stop children.
+constexpr uint16_t kNextTabStopCommand = 64001;
+constexpr uint16_t kPreviousTabStopCommand = 64002;
 // Property that remembers the focus window while a library window is inactive.
 constexpr const char* kFocusProperty = "vennark_focus";
 

@@ -5,8 +5,6 @@
 #include "window/window_library.h"
 
 namespace {
-constexpr uint16_t kNextTabStopCommand = 64001;
-constexpr uint16_t kPreviousTabStopCommand = 64002;
 constexpr int32_t kMaximumChildren = 256;
 constexpr int32_t kNoNumber = -1;
 

@@ -29,12 +29,6 @@ constexpr uint32_t kFullIntensity = 255;
 constexpr int32_t kDisplayAttempts = 40;
 constexpr int32_t kDisplayWaitMilliseconds = 50;
 
-struct QuadVertex {
-  float x, y, z, rhw;
-  D3DCOLOR diffuse;
-  float u, v;
-};
-
 struct Texture {
   Direct3DTexture* texture;
   Direct3DSurface* level0;

@@ -262,10 +262,10 @@ HRESULT RecordingDevice::DrawPrimitiveUP(Direct3DDevice* device, D3DPRIMITIVETYP
                                          uint32_t stride) {
   Record("DrawPrimitiveUP(" + Number(type) + "," + Number(primitiveCount) + "," + Number(stride) +
          ")");
-  vertices.assign(primitiveCount + 2, DrawnVertex{});
+  vertices.assign(primitiveCount + 2, QuadVertex{});
   for (size_t k = 0; k < vertices.size(); ++k) {
     std::memcpy(&vertices[k], static_cast<const uint8_t*>(data) + k * stride,
-                std::min<size_t>(stride, sizeof(DrawnVertex)));
+                std::min<size_t>(stride, sizeof(QuadVertex)));
   }
   HRESULT result;
   if (Refused("DrawPrimitiveUP", &result)) return result;

@@ -16,13 +16,6 @@
 #include "doubles/call_log.h"
 #include "screen/device.h"
 
-// One vertex of the sprite quad as DrawPrimitiveUP carried it.
-struct DrawnVertex {
-  float x, y, z, rhw;
-  uint32_t diffuse;
-  float u, v;
-};
-
 // Calls are written as "CreateTexture(5,3,1,0,21,1)", "Present", ...
 struct RecordingDevice : GraphicsDevice, CallLog<HRESULT> {
   explicit RecordingDevice(GraphicsDevice* inner);
@@ -39,8 +32,8 @@ struct RecordingDevice : GraphicsDevice, CallLog<HRESULT> {
   D3DPRESENT_PARAMETERS resetParameters{};
   WindowHandle focusWindow = nullptr;
   WindowRect presentSource{}, presentDestination{};
-  D3DLOCKED_RECT lastLock{};          // what the last LockRect handed out
-  std::vector<DrawnVertex> vertices;  // of the last DrawPrimitiveUP
+  D3DLOCKED_RECT lastLock{};         // what the last LockRect handed out
+  std::vector<QuadVertex> vertices;  // of the last DrawPrimitiveUP
 
   // Objects and references handed out by calls that succeeded, less those released.
   int32_t liveObjects = 0;

@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace {
-constexpr int32_t kChunkPixels = static_cast<int32_t>(kBlendChunkBytes / 4);
+constexpr int32_t kChunkPixels = static_cast<int32_t>(kWriteMarkBytes / 4);
 
 // How a run is blended: all of it, or its chunks all marked active; the widest path.
 struct Way {
@@ -29,7 +29,7 @@ void BlendAway(const Way& way, uint8_t* target, const uint8_t* texels, int32_t c
   const size_t bytes = static_cast<size_t>(count) * 4;
   if (way.active) {
     std::vector<uint64_t> active(ChunkMarkWords(bytes), 0), changed(active.size(), 0);
-    MarkAllChunks(active.data(), (bytes + kBlendChunkBytes - 1) / kBlendChunkBytes);
+    MarkAllChunks(active.data(), (bytes + kWriteMarkBytes - 1) / kWriteMarkBytes);
     BlendActiveChunks(target, texels, count, intensity, active.data(), changed.data(), nullptr);
   } else {
     BlendTexels(target, texels, count, intensity);
@@ -116,7 +116,7 @@ TEST(MemoryBlendTest, TranslucentTexelsAmongOpaqueOnesBlendByTheirOwnAlpha) {
 
 TEST(MemoryBlendTest, SettlesChunksItLeavesAndKeepsTheOldPixelsOfOthersBeforeTheirFirstChange) {
   constexpr int32_t kCount = 4 * kChunkPixels + 5;  // four whole chunks and a part
-  constexpr size_t kChunk = kBlendChunkBytes;
+  constexpr size_t kChunk = kWriteMarkBytes;
   std::vector<uint8_t> texels(kCount * 4, 255), target(kCount * 4, 255);
   // 0: opaque texels as the target, nothing moves. 1: the same with a translucent
   // texel. 2: one byte moves. 3: every byte moves, but it is marked kept already.

@@ -12,10 +12,10 @@
 #include "keyboard/keyboard.h"
 #include "keyboard/memory/scripted_keyboard.h"
 #include "runtime/memory/virtual_clock.h"
+#include "saver/memory/headless_bindings.h"
 #include "saver/program.h"
 #include "saver/saver.h"
 #include "saver/settings.h"
-#include "saver_pictures.h"
 #include "screen/memory/memory_device.h"
 #include "screen/screen.h"
 #include "window/memory/memory_host.h"
@@ -24,8 +24,6 @@
 
 namespace {
 using Calls = std::vector<std::string>;
-
-constexpr uint8_t kHeld = 0x80;
 
 enum Keys : uint8_t { kNone = 0, kMinus = 1, kPlus = 2, kEscape = 4 };
 

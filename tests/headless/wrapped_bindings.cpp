@@ -4,9 +4,9 @@
 
 #include "keyboard/memory/scripted_keyboard.h"
 #include "runtime/memory/virtual_clock.h"
+#include "saver/memory/headless_bindings.h"
 #include "saver/program.h"
 #include "saver/saver.h"
-#include "saver_pictures.h"
 #include "screen/memory/memory_device.h"
 #include "window/memory/memory_host.h"
 

@@ -65,7 +65,6 @@ class ScreenTest : public testing::Test {
     InstallGraphicsDevice(&device);
     InstallHostWindowSystem(&windows);
     InstallSaverClock(VirtualClock());
-    UseRealPauses(false);
     SetVirtualTime(kStartTime);
   }
   void TearDown() override {

@@ -190,13 +190,13 @@ TEST_F(ScreenTest, ShowSpriteSendsTheQuadWithItsStates) {
                                        "SetTextureStageState(0,2,2)", "SetTextureStageState(0,3,0)",
                                        "SetTextureStageState(0,1,4)", "SetTextureStageState(0,4,4)",
                                        "SetTexture(0,tex1)", "DrawPrimitiveUP(5,2,28)"}));
-  const DrawnVertex expected[4] = {{-0.5f, -0.5f, 0, 1, 0x1EFFFFFFu, 0, 0},
-                                   {7.5f, -0.5f, 0, 1, 0x1EFFFFFFu, 1, 0},
-                                   {-0.5f, 3.5f, 0, 1, 0x1EFFFFFFu, 0, 1},
-                                   {7.5f, 3.5f, 0, 1, 0x1EFFFFFFu, 1, 1}};
+  const QuadVertex expected[4] = {{-0.5f, -0.5f, 0, 1, 0x1EFFFFFFu, 0, 0},
+                                  {7.5f, -0.5f, 0, 1, 0x1EFFFFFFu, 1, 0},
+                                  {-0.5f, 3.5f, 0, 1, 0x1EFFFFFFu, 0, 1},
+                                  {7.5f, 3.5f, 0, 1, 0x1EFFFFFFu, 1, 1}};
   ASSERT_EQ(device.vertices.size(), 4u);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(std::memcmp(&device.vertices[i], &expected[i], sizeof(DrawnVertex)), 0) << i;
+    EXPECT_EQ(std::memcmp(&device.vertices[i], &expected[i], sizeof(QuadVertex)), 0) << i;
   }
   // A second display in the frame: no scene, no blend states, the stage states again.
   ShowSprite(0, 0, 0, 255);
@@ -219,7 +219,7 @@ TEST_F(ScreenTest, ShowSpriteModulatesByEveryIntensityBelow255) {
     ShowSprite(0, 0, 0, intensity);
     EXPECT_EQ(device.TakeCalls(), modulate);
     ASSERT_EQ(device.vertices.size(), 4u);
-    for (const DrawnVertex& vertex : device.vertices) {
+    for (const QuadVertex& vertex : device.vertices) {
       EXPECT_EQ(vertex.diffuse, (static_cast<uint32_t>(intensity) << 24) | 0x00FFFFFFu);
     }
   }

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     return kRenderBadUsage;
   }
   if (options.help) return PrintText(RenderUsage());
-  if (options.version) return PrintText("vennark-render 2.0\n");
+  if (options.version) return PrintText("vennark-render " VENNARK_VERSION "\n");
   if (options.settings) return PrintText(SettingsText(options));
   int status = RenderPictures(options, isatty(STDERR_FILENO) != 0, &error);
   if (status != kRenderDone) std::fprintf(stderr, "vennark-render: %s\n", error.c_str());

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/decimal.h"
+#include "runtime/long_options.h"
+#include "runtime/whole_number.h"
 
 namespace {
 constexpr uint64_t kLargestCount = INT32_MAX;
@@ -16,8 +17,8 @@ bool ParseSize(std::string_view text, int32_t* width, int32_t* height) {
   size_t cross = text.find_first_of("xX");
   if (cross == std::string_view::npos) return false;
   uint64_t w = 0, h = 0;
-  if (!ParseDecimal(text.substr(0, cross), kLargestDisplaySide, &w) ||
-      !ParseDecimal(text.substr(cross + 1), kLargestDisplaySide, &h) || w < 1 || h < 1) {
+  if (!ReadWholeNumber(text.substr(0, cross), kLargestDisplaySide, &w) ||
+      !ReadWholeNumber(text.substr(cross + 1), kLargestDisplaySide, &h) || w < 1 || h < 1) {
     return false;
   }
   *width = static_cast<int32_t>(w);
@@ -36,11 +37,6 @@ bool EndsWithNoCase(std::string_view text, std::string_view ending) {
   return true;
 }
 
-bool Fail(std::string* error, std::string message) {
-  *error = std::move(message);
-  return false;
-}
-
 bool TakesValue(std::string_view name) {
   return name == "--size" || name == "--seed" || name == "--frames" || name == "--screen" ||
          name == "--sprite" || name == "--frames-dir" || name == "--every";
@@ -51,36 +47,25 @@ bool ApplyValue(std::string_view name, std::string_view value, RenderOptions* o,
   uint64_t number = 0;
   if (name == "--size") {
     if (!ParseSize(value, &o->width, &o->height)) {
-      return Fail(error,
-                  "--size: expected WIDTHxHEIGHT, each from 1 to 16384, not " + QuotedText(value));
+      return FailWith(
+          error, "--size: expected WIDTHxHEIGHT, each from 1 to 16384, not " + QuotedText(value));
     }
   } else if (name == "--seed") {
-    if (!ParseDecimal(value, UINT32_MAX, &number)) {
-      return Fail(error,
-                  "--seed: expected a whole number from 0 to 4294967295, not " + QuotedText(value));
-    }
+    if (!ReadSeedOption(value, &o->seed, error)) return false;
     o->seeded = true;
-    o->seed = static_cast<uint32_t>(number);
   } else if (name == "--frames") {
-    if (!ParseDecimal(value, kLargestCount, &number)) {
-      return Fail(error, "--frames: expected a whole number from 0 to 2147483647, not " +
-                             QuotedText(value));
-    }
-    o->frames = static_cast<int64_t>(number);
+    if (!ReadFramesOption(value, &o->frames, error)) return false;
   } else if (name == "--every") {
-    if (!ParseDecimal(value, kLargestCount, &number) || number < 1) {
-      return Fail(
-          error, "--every: expected a whole number from 1 to 2147483647, not " + QuotedText(value));
-    }
+    if (!ReadNumberOption(name, value, 1, kLargestCount, &number, error)) return false;
     o->every = static_cast<int32_t>(number);
   } else if (name == "--screen" || name == "--sprite") {
     if (PictureFormatOf(std::string(value)) == PictureFormat::Unknown) {
-      return Fail(error, std::string(name) + ": the file name must end in .png or .ppm, not " +
-                             QuotedText(value));
+      return FailWith(error, std::string(name) + ": the file name must end in .png or .ppm, not " +
+                                 QuotedText(value));
     }
     (name == "--screen" ? o->screenFile : o->spriteFile) = value;
   } else {  // --frames-dir
-    if (value.empty()) return Fail(error, "--frames-dir: expected a folder, not ''");
+    if (value.empty()) return FailWith(error, "--frames-dir: expected a folder, not ''");
     o->framesDir = value;
   }
   return true;
@@ -104,29 +89,21 @@ bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
     } else if (argument == "--version") {
       o.version = true;
     } else {
-      // A value follows as the next argument, or after '=' in the same one.
-      size_t equals = argument.find('=');
-      std::string_view name = argument.substr(0, equals);
+      std::string_view name = OptionName(argument);
       if (!TakesValue(name)) {
         if (argument.substr(0, 1) == "-") {
-          return Fail(error, "unknown option " + QuotedText(argument) + " (see --help)");
+          return FailWith(error, "unknown option " + QuotedText(argument) + " (see --help)");
         }
-        return Fail(error, "unexpected argument " + QuotedText(argument) +
-                               "; the saver's parameters go after '--'");
+        return FailWith(error, "unexpected argument " + QuotedText(argument) +
+                                   "; the saver's parameters go after '--'");
       }
       std::string_view value;
-      if (equals != std::string_view::npos) {
-        value = argument.substr(equals + 1);
-      } else if (k + 1 < arguments.size()) {
-        value = arguments[++k];
-      } else {
-        return Fail(error, std::string(name) + " needs a value (see --help)");
-      }
+      if (!TakeOptionValue(arguments, &k, &value, error)) return false;
       if (!ApplyValue(name, value, &o, error)) return false;
       everyGiven = everyGiven || name == "--every";
     }
   }
-  if (everyGiven && o.framesDir.empty()) return Fail(error, "--every needs --frames-dir");
+  if (everyGiven && o.framesDir.empty()) return FailWith(error, "--every needs --frames-dir");
   *options = std::move(o);
   return true;
 }
@@ -135,23 +112,6 @@ PictureFormat PictureFormatOf(const std::string& path) {
   if (EndsWithNoCase(path, ".png")) return PictureFormat::Png;
   if (EndsWithNoCase(path, ".ppm")) return PictureFormat::Ppm;
   return PictureFormat::Unknown;
-}
-
-std::string QuotedText(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string quoted(1, '\'');
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      quoted += "\\x";
-      quoted.push_back(kHex[byte >> 4]);
-      quoted.push_back(kHex[byte & 0xF]);
-    } else {
-      quoted.push_back(c);
-    }
-  }
-  quoted.push_back('\'');
-  return quoted;
 }
 
 std::string RenderUsage() {

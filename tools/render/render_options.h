@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/long_options.h"  // QuotedText
+
 constexpr int32_t kLargestDisplaySide = 16384;
 
 struct RenderOptions {
@@ -35,7 +37,3 @@ bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
 PictureFormat PictureFormatOf(const std::string& path);
 
 std::string RenderUsage();
-
-// A user's text in single quotes for a one-line message: control characters
-// are written as \xNN, so that a newline in an argument cannot break the line.
-std::string QuotedText(std::string_view text);

@@ -14,6 +14,7 @@
 
 #include "runtime/memory/virtual_clock.h"
 #include "saver/command_line.h"
+#include "saver/memory/headless_bindings.h"
 #include "saver/program.h"
 #include "saver/saver.h"
 #include "saver/settings.h"

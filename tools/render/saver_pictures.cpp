@@ -5,12 +5,8 @@
 #include <cstdlib>
 
 #include "drawing/drawing.h"
-#include "keyboard/memory/escape_from_sample.h"
-#include "keyboard/memory/scripted_keyboard.h"
-#include "runtime/memory/virtual_clock.h"
 #include "screen/memory/memory_device.h"
 #include "screen/sprites.h"
-#include "window/memory/memory_host.h"
 
 namespace {
 constexpr ObjectNumber kSaverSprite = 0;
@@ -39,28 +35,17 @@ bool PictureFromTexels(const uint8_t* texels, int32_t pitch, int32_t width, int3
 }
 }  // namespace
 
-void InstallHeadlessBindings(int32_t width, int32_t height, int64_t escapeFromSample) {
-  InstallHostWindowSystem(MemoryHostWindows());
-  ResetMemoryHostWindows();
-  SetMemoryDisplaySize(width, height);
-  InstallGraphicsDevice(MemoryGraphicsDevice());
-  ResetMemoryDevice();
-  SetMemoryDisplayMode(width, height, D3DFMT_X8R8G8B8);
-  ResetScriptedKeyboard();
-  InstallKeyboardSource(ScriptedKeyboardWithEscapeFrom(escapeFromSample));
-  InstallSaverClock(VirtualClock());
-  UseRealPauses(false);
-}
-
 bool HasSaverScreen() {
   int32_t width = 0, height = 0, pitch = 0;
   return MemoryBackBuffer(&width, &height, &pitch) != nullptr;
 }
 
+// The lock opens a drawing pass; ending it unlocks the sprite and frees the
+// pass (a pass that cannot start has done both already).
 bool HasSaverSprite() {
   DrawingContext* context = LockSpriteForDrawing(kSaverSprite);
   if (!context) return false;
-  UnlockSpriteAfterDrawing(context, 0);
+  if (BeginSpriteDrawing(context)) EndDrawing();
   return true;
 }
 

@@ -3,11 +3,6 @@
 
 #include "picture_file.h"
 
-// The headless bindings for a display of this size: windows, graphics device,
-// keyboard and the virtual clock. The keyboard holds Escape from the given
-// sample on (counted from 1; 0 never). Pauses are not waited for.
-void InstallHeadlessBindings(int32_t width, int32_t height, int64_t escapeFromSample);
-
 // Whether the saver's set-up made its screen, and its sprite 0: either may
 // fail for want of memory, which the saver survives but a render cannot.
 bool HasSaverScreen();

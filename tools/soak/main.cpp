@@ -7,9 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "keyboard/memory/escape_from_sample.h"
-#include "keyboard/memory/scripted_keyboard.h"
-#include "runtime/memory/virtual_clock.h"
+#include "runtime/whole_number.h"
+#include "saver/memory/headless_bindings.h"
 #include "saver/program.h"
 #include "saver/saver.h"
 #include "screen/memory/memory_device.h"
@@ -29,11 +28,11 @@ long ResidentKilobytes() {
   return kilobytes;
 }
 
-bool ReadCount(const char* text, long long smallest, long long largest, long long* value) {
-  char* end = nullptr;
-  long long read = std::strtoll(text, &end, 10);
-  if (end == text || *end != '\0' || read < smallest || read > largest) return false;
-  *value = read;
+// Digits only, as the other programs read their numbers.
+bool ReadCount(const char* text, uint64_t smallest, uint64_t largest, long long* value) {
+  uint64_t read = 0;
+  if (!ReadWholeNumber(text, largest, &read) || read < smallest) return false;
+  *value = static_cast<long long>(read);
   return true;
 }
 }  // namespace
@@ -47,16 +46,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  InstallHostWindowSystem(MemoryHostWindows());
-  ResetMemoryHostWindows();
-  SetMemoryDisplaySize(static_cast<int32_t>(width), static_cast<int32_t>(height));
-  InstallGraphicsDevice(MemoryGraphicsDevice());
-  ResetMemoryDevice();
-  SetMemoryDisplayMode(static_cast<int32_t>(width), static_cast<int32_t>(height), D3DFMT_X8R8G8B8);
-  ResetScriptedKeyboard();
-  InstallKeyboardSource(ScriptedKeyboardWithEscapeFrom(frames));
-  InstallSaverClock(VirtualClock());
-  UseRealPauses(false);
+  InstallHeadlessBindings(static_cast<int32_t>(width), static_cast<int32_t>(height), frames);
 
   // The program's own start and end steps, around a saver watched frame by frame.
   StartProgram({});

@@ -6,8 +6,6 @@
 #include "keyboard/memory/scripted_keyboard.h"
 
 namespace {
-constexpr uint8_t kHeld = 0x80;
-
 struct EscapeFromSample final : KeyboardSource {
   int64_t escapeFrom = 0;
   int64_t reads = 0;

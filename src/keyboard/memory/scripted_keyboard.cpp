@@ -7,8 +7,6 @@
 #include <deque>
 
 namespace {
-constexpr int32_t kKeyCount = 256;
-
 struct ScriptedRead {
   bool fails;
   uint8_t state[kKeyCount];
@@ -17,7 +15,6 @@ struct ScriptedRead {
 struct ScriptedKeyboardState {
   std::deque<ScriptedRead> script;
   uint8_t last[kKeyCount];
-  WindowHandle window;
   uint32_t cooperation;
   int32_t reads;
   bool formatSet;
@@ -42,8 +39,7 @@ struct ScriptedSource : KeyboardSource {
     scripted.formatSet = true;
     return kInputOk;
   }
-  int32_t SetCooperativeLevel(InputDevice, WindowHandle window, uint32_t flags) override {
-    scripted.window = window;
+  int32_t SetCooperativeLevel(InputDevice, WindowHandle, uint32_t flags) override {
     scripted.cooperation = flags;
     return kInputOk;
   }
@@ -103,15 +99,10 @@ void ScriptKeyboardFailure() {
 void ResetScriptedKeyboard() {
   scripted.script.clear();
   std::memset(scripted.last, 0, kKeyCount);
-  scripted.window = nullptr;
   scripted.cooperation = 0;
   scripted.reads = 0;
   scripted.formatSet = false;
   scripted.acquired = false;
-}
-
-WindowHandle ScriptedKeyboardWindow() {
-  return scripted.window;
 }
 
 uint32_t ScriptedKeyboardCooperation() {

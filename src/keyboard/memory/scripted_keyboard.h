@@ -18,6 +18,5 @@ void ScriptKeyboardFailure();
 // Empties the script and forgets the device.
 void ResetScriptedKeyboard();
 
-WindowHandle ScriptedKeyboardWindow();   // the cooperative window last set
 uint32_t ScriptedKeyboardCooperation();  // the cooperative flags last set
 int32_t ScriptedKeyboardReads();         // GetDeviceState calls so far

@@ -8,8 +8,6 @@
 #include "window/sdl/sdl_window.h"
 
 namespace {
-constexpr int32_t kKeyCount = 256;
-
 struct SdlKeyboardDevice {
   WindowHandle window;  // the cooperative window
   bool acquired;
@@ -77,7 +75,7 @@ struct SdlKeyboardSource : KeyboardSource {
     for (int scancode = 0; scancode < count; ++scancode) {
       if (!keys[scancode]) continue;
       uint8_t code = DirectInputCodeOf(static_cast<SDL_Scancode>(scancode));
-      if (code) state[code] = 0x80;
+      if (code) state[code] = kHeld;
     }
     return kInputOk;
   }

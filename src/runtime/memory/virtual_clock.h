@@ -7,8 +7,6 @@
 
 void SetVirtualTime(uint32_t milliseconds);
 void SetVirtualThreadId(uint32_t id);
-void UseRealPauses(bool real);
-int32_t VirtualTimerResolutionRaises();
 uint64_t VirtualPausedMilliseconds();
 // Called with its context at the start of every pause, before time moves on, so
 // that a test can look at a frame or script the next (null: nothing is called).

@@ -7,35 +7,21 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/decimal.h"
+#include "runtime/long_options.h"
 
 namespace {
-bool Fail(std::string* error, std::string message) {
-  *error = std::move(message);
-  return false;
-}
-
 bool IsRunOption(std::string_view name) {
   return name == "--seed" || name == "--frames" || name == "--frames-report";
 }
 
 bool ApplyValue(std::string_view name, std::string_view value, RunOptions* o, std::string* error) {
-  uint64_t number = 0;
   if (name == "--seed") {
-    if (!ParseDecimal(value, UINT32_MAX, &number)) {
-      return Fail(error, "--seed: expected a whole number from 0 to 4294967295, not '" +
-                             std::string(value) + "'");
-    }
+    if (!ReadSeedOption(value, &o->seed, error)) return false;
     o->seeded = true;
-    o->seed = static_cast<uint32_t>(number);
   } else if (name == "--frames") {
-    if (!ParseDecimal(value, INT32_MAX, &number)) {
-      return Fail(error, "--frames: expected a whole number from 0 to 2147483647, not '" +
-                             std::string(value) + "'");
-    }
-    o->frameLimit = static_cast<int64_t>(number);
+    if (!ReadFramesOption(value, &o->frameLimit, error)) return false;
   } else {  // --frames-report
-    if (value.empty()) return Fail(error, "--frames-report: expected a file, not ''");
+    if (value.empty()) return FailWith(error, "--frames-report: expected a file, not ''");
     o->framesReport = value;
   }
   return true;
@@ -46,21 +32,13 @@ bool TakeRunOptions(std::vector<std::string>* arguments, RunOptions* options, st
   RunOptions o;
   std::vector<std::string> rest;
   for (size_t k = 0; k < arguments->size(); ++k) {
-    std::string_view argument = (*arguments)[k];
-    size_t equals = argument.find('=');
-    std::string_view name = argument.substr(0, equals);
+    std::string_view name = OptionName((*arguments)[k]);
     if (!IsRunOption(name)) {
       rest.push_back((*arguments)[k]);
       continue;
     }
     std::string_view value;
-    if (equals != std::string_view::npos) {
-      value = argument.substr(equals + 1);
-    } else if (k + 1 < arguments->size()) {
-      value = (*arguments)[++k];
-    } else {
-      return Fail(error, std::string(name) + " needs a value (see --help)");
-    }
+    if (!TakeOptionValue(*arguments, &k, &value, error)) return false;
     if (!ApplyValue(name, value, &o, error)) return false;
   }
   *arguments = std::move(rest);

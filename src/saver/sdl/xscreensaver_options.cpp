@@ -6,10 +6,10 @@
 #include <SDL.h>
 #include <strings.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/whole_number.h"
 #include "window/sdl/sdl_host.h"
 #include "window/sdl/x11_window.h"
 
@@ -28,25 +28,14 @@ bool ParseWindowId(const std::string& text, uint64_t* id) {
   size_t begin = text.find_first_not_of(" \t");
   size_t end = text.find_last_not_of(" \t");
   if (begin == std::string::npos) return false;
-  std::string digits = text.substr(begin, end - begin + 1);
+  std::string_view digits = std::string_view(text).substr(begin, end - begin + 1);
   int base = 10;
   if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
     base = 16;
-    digits = digits.substr(2);
+    digits.remove_prefix(2);
   }
-  if (digits.empty() || digits.size() > 10) return false;
   uint64_t value = 0;
-  for (char c : digits) {
-    if (!(base == 16 ? std::isxdigit(static_cast<unsigned char>(c))
-                     : std::isdigit(static_cast<unsigned char>(c)))) {
-      return false;
-    }
-    int digit = std::isdigit(static_cast<unsigned char>(c))
-                    ? c - '0'
-                    : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
-    value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
-  }
-  if (value == 0 || value > kLargestWindowId) return false;
+  if (!ReadWholeNumber(digits, kLargestWindowId, &value, base) || value == 0) return false;
   *id = value;
   return true;
 }

@@ -29,8 +29,8 @@ void MarkChangedCells(const MemoryScreenDevice& d, int32_t cellsWide) {
   const MemorySurface& b = d.backBuffer;
   const size_t bytes = b.pixels.size(), rowBytes = static_cast<size_t>(b.width) * 4;
   const uint64_t* changed = MarkWords(d.changed);
-  const bool whole = b.pitch % kBlendChunkBytes == 0 && kBlendChunkBytes == 4 * kCellPixels;
-  const size_t chunksPerRow = b.pitch / kBlendChunkBytes;
+  const bool whole = b.pitch % kWriteMarkBytes == 0 && kWriteMarkBytes == 4 * kCellPixels;
+  const size_t chunksPerRow = b.pitch / kWriteMarkBytes;
   for (size_t w = 0; w < ChunkMarkWords(bytes); ++w) {
     if (changed[w] == 0) continue;
     if (whole) {
@@ -47,8 +47,8 @@ void MarkChangedCells(const MemoryScreenDevice& d, int32_t cellsWide) {
     }
     for (uint64_t bits = changed[w]; bits != 0; bits &= bits - 1) {
       const size_t chunk = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
-      const size_t first = chunk * kBlendChunkBytes;
-      const size_t last = std::min(first + kBlendChunkBytes, bytes) - 1;
+      const size_t first = chunk * kWriteMarkBytes;
+      const size_t last = std::min(first + kWriteMarkBytes, bytes) - 1;
       for (size_t y = first / b.pitch; y <= last / b.pitch; ++y) {
         const size_t rowStart = y * b.pitch;
         const size_t from = std::max(first, rowStart) - rowStart;

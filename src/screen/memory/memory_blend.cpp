@@ -13,7 +13,7 @@
 
 namespace {
 constexpr uint32_t kFullAlpha = 255u * 255u;
-constexpr int32_t kChunkPixels = static_cast<int32_t>(kBlendChunkBytes / 4);
+constexpr int32_t kChunkPixels = static_cast<int32_t>(kWriteMarkBytes / 4);
 
 struct BlendState {
   BlendPath widest;
@@ -39,7 +39,7 @@ int32_t PixelsOfChunk(int32_t count, size_t chunk) {
 void NoteChange(const uint8_t* target, size_t chunk, int32_t pixels, const ChangeNotes& notes) {
   if (!notes.changed) return;
   if (notes.keep && !IsChunkMarked(notes.changed, chunk)) {
-    const size_t at = chunk * kBlendChunkBytes;
+    const size_t at = chunk * kWriteMarkBytes;
     std::memcpy(notes.keep + at, target + at, static_cast<size_t>(pixels) * 4);
   }
   MarkChunk(notes.changed, chunk);
@@ -65,10 +65,10 @@ bool StaysAsItIs(const uint8_t* pixels, const uint8_t* source, int32_t count, ui
 // One chunk, one pixel at a time; unwritten if none changes. True when it changed.
 bool BlendChunk(uint8_t* target, const uint8_t* texels, size_t chunk, int32_t count,
                 uint32_t intensity, const ChangeNotes& notes) {
-  uint8_t* pixels = target + chunk * kBlendChunkBytes;
-  const uint8_t* source = texels + chunk * kBlendChunkBytes;
+  uint8_t* pixels = target + chunk * kWriteMarkBytes;
+  const uint8_t* source = texels + chunk * kWriteMarkBytes;
   if (StaysAsItIs(pixels, source, count, Reach(intensity))) return false;
-  uint8_t blended[kBlendChunkBytes];
+  uint8_t blended[kWriteMarkBytes];
   for (int32_t k = 0; k < count * 4; ++k) {
     blended[k] = BlendByte(source[k], pixels[k], source[k | 3] * intensity);
   }
@@ -98,8 +98,8 @@ inline void ForEachActiveChunk(const uint8_t* target, const uint8_t* texels, int
     }
     for (size_t k = 0; k < queued; ++k) {
       if (k + kAhead < queued) {
-        __builtin_prefetch(target + batch[k + kAhead] * kBlendChunkBytes, 1);
-        __builtin_prefetch(texels + batch[k + kAhead] * kBlendChunkBytes, 0);
+        __builtin_prefetch(target + batch[k + kAhead] * kWriteMarkBytes, 1);
+        __builtin_prefetch(texels + batch[k + kAhead] * kWriteMarkBytes, 0);
       }
       const size_t chunk = batch[k];
       if (chunk >= chunks || !blend(chunk)) active[chunk >> 6] &= ~(uint64_t{1} << (chunk & 63));
@@ -174,8 +174,8 @@ __attribute__((target("avx2"))) bool BlendChunkAvx2(const Avx2Blend& b, size_t c
   const int32_t pixels = PixelsOfChunk(b.count, chunk);
   if (pixels < kChunkPixels)
     return BlendChunk(b.target, b.texels, chunk, pixels, b.intensity, notes);
-  auto* at = reinterpret_cast<__m256i*>(b.target + chunk * kBlendChunkBytes);
-  const auto* from = reinterpret_cast<const __m256i*>(b.texels + chunk * kBlendChunkBytes);
+  auto* at = reinterpret_cast<__m256i*>(b.target + chunk * kWriteMarkBytes);
+  const auto* from = reinterpret_cast<const __m256i*>(b.texels + chunk * kWriteMarkBytes);
   const __m256i s0 = _mm256_loadu_si256(from), s1 = _mm256_loadu_si256(from + 1);
   if (!_mm256_testc_si256(_mm256_and_si256(s0, s1), b.alphas)) {
     return BlendChunk(b.target, b.texels, chunk, pixels, b.intensity, notes);
@@ -239,8 +239,8 @@ __attribute__((target("sse2"))) bool BlendChunkSse2(const Sse2Blend& b, size_t c
   const int32_t pixels = PixelsOfChunk(b.count, chunk);
   if (pixels < kChunkPixels)
     return BlendChunk(b.target, b.texels, chunk, pixels, b.intensity, notes);
-  auto* at = reinterpret_cast<__m128i*>(b.target + chunk * kBlendChunkBytes);
-  const auto* from = reinterpret_cast<const __m128i*>(b.texels + chunk * kBlendChunkBytes);
+  auto* at = reinterpret_cast<__m128i*>(b.target + chunk * kWriteMarkBytes);
+  const auto* from = reinterpret_cast<const __m128i*>(b.texels + chunk * kWriteMarkBytes);
   __m128i s[4], d[4], opaque = b.alphas, beyond = _mm_setzero_si128();
   for (int32_t k = 0; k < 4; ++k) {
     s[k] = _mm_loadu_si128(from + k);

@@ -6,12 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
-// The blend works and reports in chunks of this many bytes from the start of the
+#include "runtime/types.h"
+
+// The blend works and reports in chunks of kWriteMarkBytes from the start of the
 // pixels it was given; a set of chunks is a bit per chunk in 64-bit words.
-constexpr size_t kBlendChunkBytes = 64;
 
 inline size_t ChunkMarkWords(size_t bytes) {
-  return (bytes + kBlendChunkBytes * 64 - 1) / (kBlendChunkBytes * 64);
+  return (bytes + kWriteMarkBytes * 64 - 1) / (kWriteMarkBytes * 64);
 }
 inline void MarkChunk(uint64_t* marks, size_t chunk) {
   marks[chunk >> 6] |= uint64_t{1} << (chunk & 63);

@@ -17,8 +17,6 @@ constexpr uint32_t kMaximumTextureSize = 16384;
 constexpr uint32_t kBlendZero = 1;  // D3DBLEND_ZERO
 constexpr uint32_t kBlendOne = 2;   // D3DBLEND_ONE
 
-static_assert(kSurfaceWriteMarkBytes == kBlendChunkBytes, "a write mark is a chunk of the blend");
-
 struct MemoryDeviceState {
   D3DDISPLAYMODE mode;
   uint32_t devCaps;
@@ -77,7 +75,7 @@ MemoryTexture* AsTexture(Direct3DTexture* texture) {
 }
 
 size_t ChunksOf(const MemorySurface& surface) {
-  return (surface.pixels.size() + kBlendChunkBytes - 1) / kBlendChunkBytes;
+  return (surface.pixels.size() + kWriteMarkBytes - 1) / kWriteMarkBytes;
 }
 
 // Before the back buffer's pixels are handed out other than to the blend, to be
@@ -288,9 +286,8 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
   HRESULT DrawPrimitiveUP(Direct3DDevice* device, D3DPRIMITIVETYPE type, uint32_t primitiveCount,
                           const void* vertices, uint32_t stride) override {
     MemoryScreenDevice* d = AsDevice(device);
-    constexpr uint32_t kQuadFormat = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-    if (type != D3DPT_TRIANGLESTRIP || primitiveCount != 2 || stride != 28 || !d->texture ||
-        d->stages.vertexFormat != kQuadFormat) {
+    if (type != D3DPT_TRIANGLESTRIP || primitiveCount != 2 || stride != sizeof(QuadVertex) ||
+        !d->texture || d->stages.vertexFormat != kQuadVertexFormat) {
       return D3DERR_INVALIDCALL;
     }
     return DrawMemoryQuad(d, &d->texture->level0, d->stages, vertices) ? D3D_OK
@@ -410,9 +407,9 @@ void KeepAllPresented(MemoryScreenDevice* device) {
   const MemoryPixels& from = device->backBuffer.pixels;
   const uint64_t* changed = MarkWords(device->changed);
   for (size_t chunk = 0; chunk < ChunksOf(device->backBuffer); ++chunk) {
-    const size_t at = chunk * kBlendChunkBytes;
+    const size_t at = chunk * kWriteMarkBytes;
     if (!IsChunkMarked(changed, chunk)) {
-      std::memcpy(&presented.pixels[at], &from[at], std::min(kBlendChunkBytes, from.size() - at));
+      std::memcpy(&presented.pixels[at], &from[at], std::min(kWriteMarkBytes, from.size() - at));
     }
   }
   presented.shared = false;

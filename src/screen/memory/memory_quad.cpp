@@ -9,12 +9,6 @@
 #include "screen/memory/memory_objects.h"
 
 namespace {
-struct QuadVertex {
-  float x, y, z, rhw;
-  uint32_t diffuse;
-  float u, v;
-};
-
 struct Span {  // pixels [begin, end) of the target, on both axes
   int32_t x0, x1, y0, y1;
 };
@@ -74,7 +68,7 @@ void DrawTextureOnTarget(MemoryScreenDevice* device, MemorySurface* texture, uin
   uint64_t* written = MarkWords(texture->written);
   const size_t bytes = target->pixels.size();
   if (device->settledSerial != texture->texture->serial || device->settledIntensity != intensity) {
-    MarkAllChunks(active, (bytes + kBlendChunkBytes - 1) / kBlendChunkBytes);
+    MarkAllChunks(active, (bytes + kWriteMarkBytes - 1) / kWriteMarkBytes);
     device->settledSerial = texture->texture->serial;
     device->settledIntensity = intensity;
   }

@@ -18,7 +18,6 @@
 #include "window/sdl/x11_window.h"
 
 namespace {
-constexpr uint32_t WS_EX_TOPMOST_BIT = 0x8u;
 
 SDL_Window* SdlOf(const RecordedWindow* w) {
   return static_cast<SDL_Window*>(w->platform);
@@ -96,7 +95,7 @@ struct SdlWindows : RecordedWindows {
         std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0) {
       flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    if (extendedStyle & WS_EX_TOPMOST_BIT) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    if (extendedStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     SDL_Window* sdl = SDL_CreateWindow(w->title.c_str(), Points(x, scale), Points(y, scale),
                                        Points(width, scale), Points(height, scale), flags);
     if (!sdl) {
@@ -155,7 +154,7 @@ struct SdlWindows : RecordedWindows {
     }
     if (!(flags & SWP_NOMOVE)) SDL_SetWindowPosition(sdl, Points(x, scale), Points(y, scale));
     if (!(flags & SWP_NOSIZE)) SDL_SetWindowSize(sdl, Points(width, scale), Points(height, scale));
-    if (!(flags & 0x0010u /* SWP_NOACTIVATE */) && (w->style & WS_VISIBLE)) SetActiveWindowOf(w);
+    if (!(flags & SWP_NOACTIVATE) && (w->style & WS_VISIBLE)) SetActiveWindowOf(w);
     return 1;
   }
 

@@ -10,10 +10,12 @@
 namespace {
 constexpr int32_t kClassBackground = COLOR_BTNFACE + 1;
 constexpr int32_t kProgramIcon = 1;
+// Bits of a window's flags that carry the library's own options, not window
+// style: 0 to 3 (0x0000000F) and 28 (0x10000000, which as a style would be
+// WS_VISIBLE; OpenHostWindow shows a window itself once it is made). The saver
+// sets none of them.
 constexpr uint32_t kLibraryOptionBits = 0x1000000Fu;
 constexpr int32_t kAcceleratorCount = 2;
-constexpr uint16_t kNextTabStopCommand = 64001;
-constexpr uint16_t kPreviousTabStopCommand = 64002;
 
 struct ClassName {
   char text[32];
