@@ -161,7 +161,7 @@ TEST(MemoryBlendTest, SettlesChunksItLeavesAndKeepsTheOldPixelsOfOthersBeforeThe
 // where the texels past it are opaque and would let a whole chunk be taken at once.
 TEST(MemoryBlendTest, ARunEndingInsideAChunkWritesNothingPastItsEnd) {
   for (int32_t count : {kChunkPixels - 1, 2 * kChunkPixels - 1, kChunkPixels + 1}) {
-    const size_t room = (static_cast<size_t>(count) / kChunkPixels + 1) * kBlendChunkBytes;
+    const size_t room = (static_cast<size_t>(count) / kChunkPixels + 1) * kWriteMarkBytes;
     std::vector<uint8_t> texels(room, 255), start(room, 0);
     for (size_t k = 0; k < room; ++k) {
       if (k % 4 != 3) texels[k] = static_cast<uint8_t>(200 + k % 50);
