@@ -30,9 +30,11 @@ test: bootstrap
 run: bootstrap linux
 	@scripts/run
 
-# The Debian package of the Linux program: build/package/vennark_VERSION_ARCH.deb.
-package: linux
+# The Debian package of the Linux program, build/package/vennark_VERSION_ARCH.deb,
+# and the zip for Windows users, build/package/vennark-VERSION-windows.zip.
+package: linux windows windows64
 	@cd build/linux && cpack -B $(CURDIR)/build/package
+	@scripts/windows-zip
 
 # The benchmarks, then the Linux program itself on a private Xvfb beside the
 # headless frame and B from this same run of vennark-bench.

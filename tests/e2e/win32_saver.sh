@@ -5,14 +5,16 @@
 # minus change the pause between frames (measured from the times of its
 # presents), and a held Escape ends it with exit code 0.
 #
-# Debian 12's Wine 8.0 never copies what Direct3D presents into a child window
-# to the display: its packaging patch warnings/uninitialized-variables.patch
-# changes X11DRV_GetDC so that a child window's device context gets X drawable
-# 0, and every copy of a presented frame fails with BadDrawable. The program's
-# screen is such a child window. So this test takes the screenshot of the
-# display and, when that is black where the window is, reads the frames from
-# the X window into which Wine renders the child window (found by its X id),
-# and says so. A Wine without that fault passes on the screenshot alone.
+# It runs under Debian 13's Wine (scripts/wine-root) and checks the screenshot
+# of the display itself: a black display fails. Only where that root cannot be
+# made does it run under this machine's Wine and say so. Debian 12's Wine 8.0
+# never copies what Direct3D presents into a child window to the display: its
+# packaging patch warnings/uninitialized-variables.patch changes X11DRV_GetDC
+# so that a child window's device context gets X drawable 0, and every copy of
+# a presented frame fails with BadDrawable. The program's screen is such a
+# child window. So under that Wine alone, when the display is black where the
+# window is, the test reads the frames from the X window into which Wine
+# renders the child window (found by its X id), and says so.
 #
 # VENNARK_DISPLAY (or DISPLAY) names the display; VENNARK_WINDOWS_BIN the
 # folder of the program (default build/windows64/bin). VENNARK_SCREENSHOT=FILE
@@ -39,6 +41,16 @@ fail() { echo "win32_saver: $*" >&2; failures=$((failures + 1)); }
 [ -n "$DISPLAY" ] || { echo "win32_saver: no X display" >&2; exit 1; }
 [ -f "$program" ] || { echo "win32_saver: no program at $program" >&2; exit 1; }
 name="win32_saver ($(basename "$(dirname "$(dirname "$program")")"))"
+
+# Which Wine: the root's unless it cannot be made here. Debian 13's Wine ends
+# the program within two seconds of Escape; Debian 12's takes about four.
+if [ "${VENNARK_WINE:-}" != host ] && why=$("$root/scripts/wine-root" make); then
+  on_display_only=1 escape_limit=5
+else
+  export VENNARK_WINE=host
+  on_display_only="" escape_limit=20
+  echo "$name: no Debian 13 Wine here (${why:-VENNARK_WINE=host}); under this machine's $(/usr/lib/wine/wine64 --version 2>/dev/null), frames may be read off the display"
+fi
 
 read -r display_width display_height < <(xdpyinfo | awk '/dimensions:/ { split($2, s, "x"); print s[1], s[2] }')
 total=$((display_width * display_height))
@@ -90,7 +102,7 @@ sleep 3
 xwd -root -silent | convert xwd:- "$work/screen.ppm"
 read -r colours lit < <($tools colours "$work/screen.ppm")
 picture=$work/screen.ppm
-if [ "$lit" -eq 0 ]; then
+if [ "$lit" -eq 0 ] && [ -z "$on_display_only" ]; then
   # Black where the window is: look for the frames in Wine's X window for the
   # child window, of the display's size and with no class, which Wine keeps
   # off the display inside a 1x1 window of its own.
@@ -104,6 +116,8 @@ if [ "$lit" -eq 0 ]; then
   else
     fail "the display is black and Wine has no X window for the screen's child window"
   fi
+elif [ "$lit" -eq 0 ]; then
+  fail "the display is black where the window is"
 else
   echo "$name: rings on the display itself"
 fi
@@ -133,12 +147,14 @@ slower=$(frame_interval)
 echo "$name: $start ms between frames at -delay=40, $faster ms after 30 presses of keypad plus, $slower ms after 25 of keypad minus"
 [ "$faster" -gt 0 ] && [ "$faster" -le $((start - 20)) ] ||
   fail "keypad plus did not shorten the pause: $start ms, then $faster ms between frames"
-[ "$slower" -ge $((faster + 40)) ] ||
+# The interval between presents is the pause plus the frame's own time, which
+# varies with the Wine; 60 ms between frames is out of reach without the jump.
+[ "$slower" -ge 60 ] && [ "$slower" -gt "$faster" ] ||
   fail "keypad minus did not lengthen the pause to 60 ms: $faster ms, then $slower ms between frames"
 
 started=$(date +%s%N)
-if ! hold_escape "$pid" 20; then
-  fail "still running 20 s after Escape was held"
+if ! hold_escape "$pid" "$escape_limit"; then
+  fail "still running $escape_limit s after Escape was held"
 else
   pid=""
   [ "$escape_status" -eq 0 ] || fail "exit code $escape_status after Escape"

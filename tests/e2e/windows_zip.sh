@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The zip for Windows users that `make package` builds: exactly INSTALL.txt,
+# vennark-32bit.scr and vennark-64bit.scr; each .scr is the build of the width
+# its name says (PE machine field, and byte for byte the build's vennark.scr);
+# INSTALL.txt has Windows line ends, the project's version, both file names,
+# where to copy them, how to pick the saver and how the delay is given.
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "windows_zip: $*" >&2; failures=$((failures + 1)); }
+
+if ! make -C "$root" package >"$work/log" 2>&1; then
+  tail -n 20 "$work/log" >&2
+  echo "windows_zip: make package failed" >&2
+  exit 1
+fi
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/windows64/CMakeCache.txt")
+zip=$root/build/package/vennark-$version-windows.zip
+[ -f "$zip" ] || { echo "windows_zip: make package made no $zip" >&2; exit 1; }
+
+names=$(python3 -c 'import sys, zipfile; print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$zip")
+expected=$'INSTALL.txt\nvennark-32bit.scr\nvennark-64bit.scr'
+[ "$names" = "$expected" ] || fail "the zip holds $(echo "$names" | paste -sd ' '), not $(echo "$expected" | paste -sd ' ')"
+python3 -m zipfile -e "$zip" "$work/unpacked" || { echo "windows_zip: cannot unpack $zip" >&2; exit 1; }
+
+# machine FILE: the PE header's machine field, 014c (x86) or 8664 (x64).
+machine() {
+  od -An -tx1 -j "$(($(od -An -tu4 -j 60 -N 4 "$1") + 4))" -N 2 "$1" | awk '{ print $2 $1 }'
+}
+for row in "32 014c windows" "64 8664 windows64"; do
+  read -r width code build <<<"$row"
+  file=$work/unpacked/vennark-${width}bit.scr
+  [ -f "$file" ] || continue
+  [ "$(machine "$file")" = "$code" ] || fail "vennark-${width}bit.scr is for machine $(machine "$file"), not $code"
+  cmp -s "$file" "$root/build/$build/bin/vennark.scr" || fail "vennark-${width}bit.scr is not build/$build/bin/vennark.scr"
+done
+
+text=$work/unpacked/INSTALL.txt
+if [ -f "$text" ]; then
+  [ "$(grep -c $'\r$' "$text")" -eq "$(wc -l <"$text")" ] || fail "INSTALL.txt has lines without Windows line ends"
+  for needed in "Vennark $version" vennark-32bit.scr vennark-64bit.scr 'Right-click' Install 'System32' 'SysWOW64' \
+    'Screen Saver Settings' Preview -delay=20 Escape; do
+    grep -qF -- "$needed" "$text" || fail "INSTALL.txt does not say '$needed'"
+  done
+  grep -q '@' "$text" && fail "INSTALL.txt has a placeholder left: $(grep '@' "$text" | head -n 1)"
+fi
+
+[ "$failures" -eq 0 ] && echo "windows_zip: $(basename "$zip"): $(echo "$names" | paste -sd ' ')"
+[ "$failures" -eq 0 ]
