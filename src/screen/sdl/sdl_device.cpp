@@ -87,9 +87,7 @@ SDL_Surface* WindowSurface() {
 // Where the window has lost what it showed, or its surface or the renderer behind
 // it (where SDL draws the surface with one) was made again.
 int WatchWindowEvents(void*, SDL_Event* event) {
-  if (event->type == SDL_SYSWMEVENT && event->syswm.msg->subsystem == SDL_SYSWM_X11) {
-    NoteX11Event(&event->syswm.msg->msg.x11.event);
-  } else if (event->type == SDL_RENDER_DEVICE_RESET) {
+  if (event->type == SDL_RENDER_DEVICE_RESET) {
     state.deviceReset = true;
     state.deviceLossReported = false;
   } else if (event->type == SDL_RENDER_TARGETS_RESET) {
@@ -109,6 +107,39 @@ int WatchWindowEvents(void*, SDL_Event* event) {
     }
   }
   return 0;
+}
+
+// The X server's answers to our images are ours alone: noted, and kept out of
+// SDL's queue, where they would become window messages. Other events go on to
+// the filter that was there before.
+struct EarlierFilter {
+  SDL_EventFilter filter;
+  void* data;
+  bool set;
+};
+EarlierFilter earlier;
+
+int TakeX11Answers(void*, SDL_Event* event) {
+  if (event->type == SDL_SYSWMEVENT && event->syswm.msg->subsystem == SDL_SYSWM_X11) {
+    NoteX11Event(&event->syswm.msg->msg.x11.event);
+    return 0;
+  }
+  return earlier.filter ? earlier.filter(earlier.data, event) : 1;
+}
+
+void StartTakingX11Answers() {
+  if (earlier.set) return;
+  if (!SDL_GetEventFilter(&earlier.filter, &earlier.data)) earlier.filter = nullptr;
+  earlier.set = true;
+  SDL_SetEventFilter(TakeX11Answers, nullptr);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void StopTakingX11Answers() {
+  if (!earlier.set) return;
+  SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+  SDL_SetEventFilter(earlier.filter, earlier.data);
+  earlier = EarlierFilter{};
 }
 
 // Forgets the last device's window and what it showed.
@@ -257,7 +288,7 @@ struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
         return D3DERR_NOTAVAILABLE;
       }
       // The server's word that it has read an image comes among the window's events.
-      SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+      StartTakingX11Answers();
       state.x11 = true;
       X11WindowSize();
     } else if (!WindowSurface()) {
@@ -388,7 +419,10 @@ struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
   static void ForgetDeviceIfGone() {
     if (state.device && !MemoryBackBuffer(nullptr, nullptr, nullptr)) {
       SDL_DelEventWatch(WatchWindowEvents, nullptr);
-      if (state.x11) EndX11Presentation();
+      if (state.x11) {
+        StopTakingX11Answers();
+        EndX11Presentation();
+      }
       StartPresentation(nullptr);
     }
   }

@@ -246,7 +246,8 @@ bool ShowX11Rects(const X11Picture& picture, int32_t width, int32_t height, cons
     state.nextShared = 1 - used;
   }
   NoteShownElsewhere(used, rects, count);
-  XFlush(state.display);
+  // Not flushed here: Xlib's flush also reads the connection, and the read of the
+  // window's events that follows every frame sends the requests anyway.
   return true;
 }
 

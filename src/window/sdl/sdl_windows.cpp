@@ -42,6 +42,7 @@ int Points(int32_t pixels, float scale) {
 struct SdlWindows : RecordedWindows {
   bool videoPrepared = false;
   bool pumped = false;          // the connection was read for the messages being taken now
+  uint64_t pumps = 0;           // reads of the connection so far
   SDL_Window* given = nullptr;  // the window handed over, wrapped once for the whole run
   RecordedWindow* givenHolder = nullptr;  // the top-level window that shows in it
 
@@ -190,7 +191,7 @@ struct SdlWindows : RecordedWindows {
       // The connection is read once per run of calls until none is left (once a
       // frame), not once per message: each read is a system call, mostly empty.
       if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
-      if (!pumped) SDL_PumpEvents();
+      if (!pumped) PumpSdlEvents();
       pumped = true;
       SDL_Event event;
       if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) {
@@ -257,6 +258,15 @@ bool HostInGivenWindow(uint64_t window) {
   X11WatchWindow(sdl);
   sdlWindows.given = sdl;
   return true;
+}
+
+void PumpSdlEvents() {
+  ++sdlWindows.pumps;
+  SDL_PumpEvents();
+}
+
+uint64_t SdlEventPumps() {
+  return sdlWindows.pumps;
 }
 
 SDL_Window* SdlWindowOf(WindowHandle window) {
