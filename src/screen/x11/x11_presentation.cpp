@@ -1,8 +1,8 @@
 // Binds the presentation of the memory picture to Xlib and MIT-SHM: images the
 // size of the window, one per shared segment and one in the program's memory.
-// Each image keeps the rectangles shown through the others since it was last
-// used, and catches up on them before it is put again. Not provided: pictures
-// for visuals other than TrueColor with 16- or 32-bit pixels.
+// Each image keeps the cells (16 x 16 pixels) of the window shown since it was
+// last written, and catches up on all of them, once each, before it is put again. Not provided:
+// pictures for visuals other than TrueColor with 16- or 32-bit pixels.
 #include "screen/x11/x11_presentation.h"
 
 #include <X11/Xlib.h>
@@ -11,14 +11,14 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "screen/x11/x11_pixel_format.h"
 
 namespace {
-// Past this many rectangles to catch up on, an image takes all of the picture.
-constexpr size_t kMostStaleRects = 512;
+constexpr int32_t kCellPixels = 16;
 constexpr int kImages = 3;  // two shared segments, then the one in our memory
 constexpr int kCoreImage = 2;
 
@@ -26,8 +26,7 @@ struct Image {
   XImage* image;
   XShmSegmentInfo segment;
   bool shared, busy;
-  std::vector<PixelRect> stale;  // shown through another image since this one was put
-  bool allStale;
+  std::vector<uint8_t> stale;  // per cell: shown since this image was last written
 };
 
 struct X11Presentation {
@@ -40,6 +39,7 @@ struct X11Presentation {
   bool canShare;
   int completionType;
   int32_t width, height;  // of the images
+  int32_t cellsWide, cellsHigh;
   Image images[kImages];
   int nextShared;
 };
@@ -95,7 +95,7 @@ bool MakeSharedImage(Image* i) {
     XDestroyImage(image);
     return false;
   }
-  *i = Image{image, s, true, false, {}, true};
+  *i = Image{image, s, true, false, {}};
   return true;
 }
 
@@ -110,7 +110,7 @@ bool MakeCoreImage(Image* i) {
     XDestroyImage(image);
     return false;
   }
-  *i = Image{image, {}, false, false, {}, true};
+  *i = Image{image, {}, false, false, {}};
   return true;
 }
 
@@ -123,11 +123,18 @@ bool MakeImages(int32_t width, int32_t height) {
   FreeImages();
   state.width = width;
   state.height = height;
+  state.cellsWide = (width + kCellPixels - 1) / kCellPixels;
+  state.cellsHigh = (height + kCellPixels - 1) / kCellPixels;
   if (state.canShare) {
     state.canShare = MakeSharedImage(&state.images[0]) && MakeSharedImage(&state.images[1]);
     if (!state.canShare) FreeImages();
   }
-  return MakeCoreImage(&state.images[kCoreImage]);
+  if (!MakeCoreImage(&state.images[kCoreImage])) return false;
+  // A new image holds nothing yet: all of it is to be written.
+  for (Image& i : state.images) {
+    if (i.image) i.stale.assign(static_cast<size_t>(state.cellsWide) * state.cellsHigh, 1);
+  }
+  return true;
 }
 
 // Copies the picture's part under rect (window coordinates) into the image.
@@ -145,28 +152,39 @@ void CopyRect(const X11Picture& p, const PixelRect& rect, XImage* image) {
   }
 }
 
-// Brings the image up to the picture: what it missed, then this frame's rectangles.
-void CatchUp(Image* i, const X11Picture& p, const PixelRect* rects, size_t count) {
-  if (i->allStale) {
-    CopyRect(p, PixelRect{0, 0, state.width, state.height}, i->image);
-  } else {
-    for (const PixelRect& r : i->stale) CopyRect(p, r, i->image);
-    for (size_t k = 0; k < count; ++k) CopyRect(p, rects[k], i->image);
+// Marks the cells under the rectangles as shown, for every image.
+void NoteShown(const PixelRect* rects, size_t count) {
+  for (size_t k = 0; k < count; ++k) {
+    const PixelRect& r = rects[k];
+    const int32_t x0 = r.x / kCellPixels, x1 = (r.x + r.w - 1) / kCellPixels;
+    const int32_t y0 = r.y / kCellPixels, y1 = (r.y + r.h - 1) / kCellPixels;
+    for (Image& i : state.images) {
+      if (!i.image) continue;
+      for (int32_t y = y0; y <= y1; ++y) {
+        std::fill_n(&i.stale[static_cast<size_t>(y) * state.cellsWide + x0], x1 - x0 + 1, 1);
+      }
+    }
   }
-  i->stale.clear();
-  i->allStale = false;
 }
 
-void NoteShownElsewhere(int used, const PixelRect* rects, size_t count) {
-  for (int k = 0; k < kImages; ++k) {
-    Image& i = state.images[k];
-    if (k == used || !i.image || i.allStale) continue;
-    if (i.stale.size() + count > kMostStaleRects) {
-      i.allStale = true;
-      i.stale.clear();
-      continue;
+// Brings the image up to the picture: every cell shown since it was last written,
+// a run of cells along a row of cells at a time.
+void CatchUp(Image* i, const X11Picture& p) {
+  for (int32_t y = 0; y < state.cellsHigh; ++y) {
+    uint8_t* cells = &i->stale[static_cast<size_t>(y) * state.cellsWide];
+    for (int32_t x = 0; x < state.cellsWide;) {
+      if (!cells[x]) {
+        ++x;
+        continue;
+      }
+      int32_t end = x;
+      while (end < state.cellsWide && cells[end]) cells[end++] = 0;
+      PixelRect run{x * kCellPixels, y * kCellPixels, (end - x) * kCellPixels, kCellPixels}, part;
+      if (IntersectPixelRects(run, PixelRect{0, 0, state.width, state.height}, &part)) {
+        CopyRect(p, part, i->image);
+      }
+      x = end;
     }
-    i.stale.insert(i.stale.end(), rects, rects + count);
   }
 }
 
@@ -229,7 +247,8 @@ bool ShowX11Rects(const X11Picture& picture, int32_t width, int32_t height, cons
   const int shared = FreeSharedImage();
   const int used = shared >= 0 ? shared : kCoreImage;
   Image& i = state.images[used];
-  CatchUp(&i, picture, rects, count);
+  NoteShown(rects, count);
+  CatchUp(&i, picture);
   for (size_t k = 0; k < count; ++k) {
     const PixelRect& r = rects[k];
     if (i.shared) {
@@ -245,7 +264,6 @@ bool ShowX11Rects(const X11Picture& picture, int32_t width, int32_t height, cons
     i.busy = true;
     state.nextShared = 1 - used;
   }
-  NoteShownElsewhere(used, rects, count);
   // Not flushed here: Xlib's flush also reads the connection, and the read of the
   // window's events that follows every frame sends the requests anyway.
   return true;
