@@ -284,6 +284,8 @@ struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+      // Should anyone ask SDL for the window's surface, it is not to be an OpenGL texture.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
       if (!StartX11Presentation(info.info.x11.display, info.info.x11.window)) {
         return D3DERR_NOTAVAILABLE;
       }

@@ -264,8 +264,9 @@ bool ShowX11Rects(const X11Picture& picture, int32_t width, int32_t height, cons
     i.busy = true;
     state.nextShared = 1 - used;
   }
-  // Not flushed here: Xlib's flush also reads the connection, and the read of the
-  // window's events that follows every frame sends the requests anyway.
+  // Sent now, so that the picture is on its way when Present returns (a flush
+  // writes; it waits for nothing).
+  XFlush(state.display);
   return true;
 }
 
