@@ -5,8 +5,9 @@
 # server holds them, are exactly vennark-render's picture of the same size, seed
 # and frames, brought to the display's format (channels cut to their top bits,
 # or widened by repeating them); at depth 8 (PseudoColor) the program says in
-# one line that it cannot show pictures there and exits 1 at once. Each depth
-# gets a private Xvfb (from the first free display from :120 up);
+# one line that it cannot show pictures there and exits 1 at once. A display
+# without MIT-SHM (as over TCP) gets core images and the same picture. Each
+# depth gets a private Xvfb (from the first free display from :120 up);
 # VENNARK_LINUX_BIN is the folder of the programs (default build/linux/bin).
 set -uo pipefail
 
@@ -45,32 +46,35 @@ for program in vennark vennark-render; do
   [ -x "$bin/$program" ] || { say "no program at $bin/$program"; exit 1; }
 done
 
-# depth  window  what is expected
+# depth  window  what is expected  the X server
 cases="
-15 own    picture
-16 own    picture
-16 root   picture
-16 given  picture
-24 own    picture
-24 root   picture
-24 given  picture
-30 own    picture
-30 root   picture
-30 given  picture
-8  own    refusal
-8  root   refusal
-8  given  refusal
+15 own    picture  shm
+16 own    picture  shm
+16 root   picture  shm
+16 given  picture  shm
+24 own    picture  shm
+24 root   picture  shm
+24 given  picture  shm
+30 own    picture  shm
+30 root   picture  shm
+30 given  picture  shm
+8  own    refusal  shm
+8  root   refusal  shm
+8  given  refusal  shm
+24 own    picture  noshm
+16 given  picture  noshm
 "
 
 failures=0
 fail() { say "$*"; failures=$((failures + 1)); }
 
-start_display() {  # DEPTH: a private Xvfb of that depth, as DISPLAY
-  local number=120
+start_display() {  # DEPTH shm|noshm: a private Xvfb of that depth, as DISPLAY
+  local number=120 without=()
   while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
     number=$((number + 1))
   done
-  Xvfb ":$number" -screen 0 "${screen}x$1" -nolisten tcp >/dev/null 2>&1 &
+  [ "$2" = noshm ] && without=(-extension MIT-SHM)
+  Xvfb ":$number" -screen 0 "${screen}x$1" "${without[@]}" -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   export DISPLAY=":$number"
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
@@ -87,9 +91,10 @@ wait_frames() {
   return 1
 }
 
-run_case() {  # DEPTH WINDOW EXPECTED
+run_case() {  # DEPTH WINDOW EXPECTED SERVER
   local depth=$1 mode=$2 expected=$3 size=$screen window="" arguments=() status
   local name="depth $depth, $mode window"
+  [ "$4" = noshm ] && name="$name, no MIT-SHM"
   if [ "$mode" = given ]; then
     $tools window "${given%x*}" "${given#*x}" >"$work/holder" &
     holder_pid=$!
@@ -164,19 +169,23 @@ stop_all_but_display() {
 }
 
 current=""
-while read -r depth mode expected; do
+while read -r depth mode expected server; do
   [ -n "$depth" ] || continue
-  if [ "$depth" != "$current" ]; then
+  if [ "$depth $server" != "$current" ]; then
     stop_all
-    current=$depth
-    if ! start_display "$depth"; then
+    current="$depth $server"
+    if ! start_display "$depth" "$server"; then
       fail "depth $depth: Xvfb did not start"
+      continue
+    fi
+    if [ "$server" = noshm ] && xdpyinfo | grep -q MIT-SHM; then
+      fail "depth $depth: Xvfb kept MIT-SHM"
       continue
     fi
     actual=$(xdpyinfo | awk '/depth of root window/ { print $5; exit }')
     [ "$actual" = "$depth" ] || { fail "depth $depth: Xvfb made a display of depth $actual"; continue; }
   fi
-  run_case "$depth" "$mode" "$expected"
+  run_case "$depth" "$mode" "$expected" "$server"
 done <<<"$cases"
 stop_all
 
