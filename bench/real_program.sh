@@ -4,7 +4,11 @@
 # over a measured window after a warm-up, read from /proc/PID/stat before and
 # after the window; frames counted by the program itself (--frames-report).
 # Printed beside the headless frame and B = 1.5 x memcpy of a frame's bytes,
-# both from the SaverFrame benchmark of vennark-bench in the same run.
+# both from the SaverFrame benchmark of vennark-bench in the same run. Then the
+# frame's cost beyond its pixels: -delay=0, the program and the X server each
+# pinned (taskset) to one of the last two CPUs this script may use, at 320x240,
+# 1280x720 and 1920x1080, as ratios to 320x240 against the goals (at most 1.5
+# and 2 times), with whether each is met.
 #
 #   bench/real_program.sh [BENCH_JSON]
 #
