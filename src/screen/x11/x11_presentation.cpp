@@ -1,8 +1,9 @@
 // Binds the presentation of the memory picture to Xlib and MIT-SHM: images the
 // size of the window, one per shared segment and one in the program's memory.
 // Each image keeps the cells (16 x 16 pixels) of the window shown since it was
-// last written, and catches up on all of them, once each, before it is put again. Not provided:
-// pictures for visuals other than TrueColor with 16- or 32-bit pixels.
+// last written, and catches up on all of them, once each, before it is put
+// again. Not provided: visuals other than TrueColor and DirectColor with 16- or
+// 32-bit pixels, and 24-bit pixels packed in three bytes.
 #include "screen/x11/x11_presentation.h"
 
 #include <X11/Xlib.h>
