@@ -4,7 +4,11 @@
 # over a measured window after a warm-up, read from /proc/PID/stat before and
 # after the window; frames counted by the program itself (--frames-report).
 # Printed beside the headless frame and B = 1.5 x memcpy of a frame's bytes,
-# both from the SaverFrame benchmark of vennark-bench in the same run.
+# both from the SaverFrame benchmark of vennark-bench in the same run. Then the
+# frame's cost beyond its pixels: -delay=0, the program and the X server each
+# pinned (taskset) to one of the last two CPUs this script may use, at 320x240,
+# 1280x720 and 1920x1080, as ratios to 320x240 against the goals (at most 1.5
+# and 2 times), with whether each is met.
 #
 #   bench/real_program.sh [BENCH_JSON]
 #
@@ -20,6 +24,8 @@ bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 measured=${VENNARK_BENCH_SECONDS:-10}
 warmup=${VENNARK_BENCH_WARMUP:-3}
 sizes=(1280x720 1920x1080 3840x2160)
+# The goals: per frame, 1280x720 at most 1.5 times and 1920x1080 at most 2 times 320x240.
+overhead_sizes=(320x240 1280x720 1920x1080)
 seed=1
 work=$(mktemp -d)
 # shellcheck source=../tests/e2e/lib/xvfb.sh
@@ -70,19 +76,24 @@ sample() {
 }
 
 ticks=$(getconf CLK_TCK)
-results=$work/results
-: >"$results"
-failed=0
-for size in "${sizes[@]}"; do
-  width=${size%x*}
-  height=${size#*x}
+
+# measure SIZE RESULTS PROGRAM_CPUS SERVER_CPUS [ARGUMENTS...]: one run of the
+# program on a private Xvfb of that size, each process on the given CPUs (none:
+# where the kernel puts it); appends "W H before after" to RESULTS.
+measure() {
+  local size=$1 into=$2 program_cpus=$3 server_cpus=$4
+  shift 4
+  local width=${size%x*} height=${size#*x} before after
+  local pin_program=()
+  [ -n "$program_cpus" ] && pin_program=(taskset -c "$program_cpus")
   if ! start_xvfb "${size}x24"; then
     failed=1
-    continue
+    return
   fi
+  [ -n "$server_cpus" ] && taskset -pc "$server_cpus" "$xvfb_pid" >/dev/null
   rm -f "$work/frames"
-  env -u WAYLAND_DISPLAY DISPLAY="$xvfb_display" "$bin/vennark" --seed "$seed" \
-    --frames-report "$work/frames" >"$work/out" 2>&1 &
+  env -u WAYLAND_DISPLAY DISPLAY="$xvfb_display" "${pin_program[@]}" "$bin/vennark" --seed "$seed" \
+    --frames-report "$work/frames" "$@" >"$work/out" 2>&1 &
   saver_pid=$!
   # Warm-up from the first frame shown.
   for _ in $(seq 100); do
@@ -94,21 +105,44 @@ for size in "${sizes[@]}"; do
     say "$size: the program did not run: $(cat "$work/out")"
     failed=1
     stop
-    continue
+    return
   fi
   before=$(sample "$saver_pid" "$xvfb_pid")
   sleep "$measured"
   after=$(sample "$saver_pid" "$xvfb_pid")
-  echo "$width $height $before $after" >>"$results"
+  echo "$width $height $before $after" >>"$into"
   stop
+}
+
+results=$work/results
+: >"$results"
+failed=0
+for size in "${sizes[@]}"; do
+  measure "$size" "$results" "" ""
 done
 
-python3 - "$results" "$headless" "$ticks" "$seed" "$measured" "$warmup" <<'PY'
+# The cost of a frame beyond its pixels: no pause after a frame, the program and
+# the X server each on a core of its own (the last two this process may use).
+read -r -a cpus < <(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)))')
+overhead=$work/overhead
+: >"$overhead"
+pinned="no"
+if [ "${#cpus[@]}" -ge 2 ] && command -v taskset >/dev/null; then
+  pinned="${cpus[-2]} ${cpus[-1]}"
+  for size in "${overhead_sizes[@]}"; do
+    measure "$size" "$overhead" "${cpus[-2]}" "${cpus[-1]}" -delay=0
+  done
+else
+  say "the frame-overhead goals need two CPUs and taskset: not measured"
+fi
+
+python3 - "$results" "$headless" "$ticks" "$seed" "$measured" "$warmup" "$overhead" "$pinned" <<'PY'
 import json
 import sys
 
 results, headless_json, ticks = sys.argv[1], sys.argv[2], float(sys.argv[3])
 seed, measured, warmup = int(sys.argv[4]), sys.argv[5], sys.argv[6]
+overhead, pinned = sys.argv[7], sys.argv[8]
 
 # SaverFrame's arguments, by position (WIDTH/HEIGHT/...) or by name (width:W/...).
 # Per size the run on this processor's own blend (not one limited to a narrower
@@ -157,6 +191,33 @@ print("program, X server: CPU time (user + system, all threads) per frame; headl
 print("of vennark-bench's SaverFrame (its longest warm-up, this processor's blend); B = 1.5 x")
 print("memcpy of a frame's bytes, measured by it.")
 print("The default delay of 5 ms after every frame allows at most about 200 frames/s.")
+
+# The frame's cost beyond its pixels: with -delay=0, program and X server pinned.
+costs = {}
+for line in open(overhead):
+    v = line.split()
+    frames = int(v[7]) - int(v[3])
+    if frames > 0:
+        cpu = (int(v[8]) - int(v[4]) + int(v[9]) - int(v[5])) / ticks * 1000.0 / frames
+        costs[(int(v[0]), int(v[1]))] = (frames, frames / (float(v[6]) - float(v[2])), cpu)
+print()
+if pinned == "no":
+    print("Frame overhead: not measured (two CPUs and taskset are needed)")
+else:
+    print("Frame overhead: -delay=0, the program on CPU %s and the X server on CPU %s;"
+          " CPU per frame (program + X server)" % tuple(pinned.split()))
+    small = costs.get((320, 240))
+    for (width, height), (frames, rate, cpu) in sorted(costs.items()):
+        ratio = "%.2f" % (cpu / small[2]) if small else "-"
+        print("  %9s  %7d frames  %8.1f frames/s  %.3f ms  %s x 320x240" %
+              ("%dx%d" % (width, height), frames, rate, cpu, ratio))
+    for size, most in (((1280, 720), 1.5), ((1920, 1080), 2.0)):
+        if small and size in costs:
+            ratio = costs[size][2] / small[2]
+            print("goal: %dx%d at most %.1f x 320x240: %.2f, %s" %
+                  (size[0], size[1], most, ratio, "met" if ratio <= most else "NOT met"))
+        else:
+            print("goal: %dx%d at most %.1f x 320x240: not measured" % (size[0], size[1], most))
 PY
 status=$?
 # The Wayland program beside the X11 one at 1280x800, in its own script.

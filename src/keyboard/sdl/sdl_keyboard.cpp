@@ -12,6 +12,7 @@ struct SdlKeyboardDevice {
   WindowHandle window;  // the cooperative window
   bool acquired;
   bool formatSet;
+  uint64_t pumpsSeen;  // the connection's reads when the state was last taken
 };
 
 // The one keyboard, its library and interface: handles only need to be non-null.
@@ -64,8 +65,11 @@ struct SdlKeyboardSource : KeyboardSource {
   int32_t GetDeviceState(InputDevice device, uint32_t size, void* buffer) override {
     if (device != &sdl.device || size != kKeyCount) return kInputFailed;
     if (!sdl.device.acquired) return kInputNotAcquired;
-    // Gathers what happened since the last pump; the events stay queued for the window pump.
-    SDL_PumpEvents();
+    // Gathers what happened since the last read of the connection, unless the window
+    // pump read it since the last look (once a frame is enough); the events stay
+    // queued for the window pump.
+    if (SdlEventPumps() == sdl.device.pumpsSeen) PumpSdlEvents();
+    sdl.device.pumpsSeen = SdlEventPumps();
     SDL_Window* window = SdlWindowOf(sdl.device.window);
     if (!window || SDL_GetKeyboardFocus() != window) return kInputNotAcquired;
     int count = 0;

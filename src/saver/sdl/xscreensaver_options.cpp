@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "runtime/whole_number.h"
 #include "window/sdl/sdl_host.h"
@@ -112,9 +113,15 @@ bool ReadSaverCommandLine(const std::vector<std::string>& arguments, const char*
 }
 
 bool UseChosenWindow(const SaverCommandLine& line, std::string* problem) {
-  if (line.source == WindowSource::Own) return true;
+  const bool x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
+  if (line.source == WindowSource::Own) {
+    *problem = x11 ? X11PictureProblem(0) : "";
+    return problem->empty();
+  }
   uint64_t window = line.source == WindowSource::VirtualRoot ? X11VirtualRoot() : line.window;
   if (window != 0 && HostInGivenWindow(window)) {
+    *problem = X11PictureProblem(window);
+    if (!problem->empty()) return false;
     X11OnWindowErrors(window, EndWithTheWindow);
     return true;
   }

@@ -28,5 +28,6 @@ bool ReadSaverCommandLine(const std::vector<std::string>& arguments, const char*
                           SaverCommandLine* line, std::string* problem);
 
 // Makes the chosen window the display, once the display is open. False, with a
-// one-line problem, when the window does not exist or cannot be drawn in.
+// one-line problem, when the window does not exist or cannot be drawn in, or
+// its visual (an X11 window's) cannot show the saver's pictures.
 bool UseChosenWindow(const SaverCommandLine& line, std::string* problem);

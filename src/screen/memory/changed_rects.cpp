@@ -1,5 +1,5 @@
 // Changed chunks are gathered into cells of a chunk's width and a band's height,
-// and the cells along a band joined into rectangles.
+// and the cells joined into a few rectangles that hold little else.
 #include "screen/memory/changed_rects.h"
 
 #include <algorithm>
@@ -8,18 +8,36 @@
 #include "screen/memory/memory_objects.h"
 
 namespace {
-// Changed chunks are shown in cells of a chunk's width (16 pixels) and a band's
-// height, joined along their band into one rectangle where they lie this close.
+// Changed chunks are gathered in cells of a chunk's width (16 pixels) and a band's
+// height; per band, runs of cells with short gaps become rectangles of the rows
+// that changed in them, and rectangles of consecutive bands are joined where
+// that adds few unchanged pixels: every request costs the X server about as
+// much as copying a few thousand pixels.
 constexpr int32_t kCellPixels = 16;
 constexpr int32_t kBandRows = 16;
 constexpr int32_t kJoinCells = 2;
+constexpr int64_t kJoinWastePixels = 2048;
 
-std::vector<uint8_t> changedCells;  // per cell of the back buffer: changed since the last Present
+// The rows of a cell's band that changed, as offsets in the band; none where top > bottom.
+struct CellRows {
+  uint8_t top, bottom;
+};
+constexpr CellRows kUnchanged{kBandRows, 0};
+
+std::vector<CellRows> changedCells;  // per cell of the back buffer, since the last Present
+
+void MarkCell(size_t row, size_t column, int32_t cellsWide) {
+  CellRows& c = changedCells[row / kBandRows * static_cast<size_t>(cellsWide) + column];
+  const auto offset = static_cast<uint8_t>(row % kBandRows);
+  if (offset < c.top) c.top = offset;
+  if (offset > c.bottom) c.bottom = offset;
+}
 
 // Marks the cells of pixels [x0, x1) of row y.
 void MarkCells(int32_t y, int32_t x0, int32_t x1, int32_t cellsWide) {
-  uint8_t* band = &changedCells[static_cast<size_t>(y / kBandRows) * cellsWide];
-  for (int32_t cell = x0 / kCellPixels; cell <= (x1 - 1) / kCellPixels; ++cell) band[cell] = 1;
+  for (int32_t cell = x0 / kCellPixels; cell <= (x1 - 1) / kCellPixels; ++cell) {
+    MarkCell(static_cast<size_t>(y), static_cast<size_t>(cell), cellsWide);
+  }
 }
 
 // The cells of the back buffer that hold chunks changed since the last Present.
@@ -41,7 +59,7 @@ void MarkChangedCells(const MemoryScreenDevice& d, int32_t cellsWide) {
           column -= chunksPerRow;
           ++row;
         }
-        changedCells[row / kBandRows * cellsWide + column] = 1;
+        MarkCell(row, column, cellsWide);
       }
       continue;
     }
@@ -62,6 +80,46 @@ void MarkChangedCells(const MemoryScreenDevice& d, int32_t cellsWide) {
   }
 }
 
+// A rectangle being built over consecutive bands, and the pixels of its runs.
+struct Growing {
+  PixelRect rect;
+  int64_t runPixels;
+  bool continued;  // a run of the band now walked joined it
+};
+
+int64_t Area(const PixelRect& r) {
+  return int64_t{r.w} * r.h;
+}
+
+PixelRect Bounds(const PixelRect& a, const PixelRect& b) {
+  const int32_t x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  const int32_t x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+  return PixelRect{x0, y0, x1 - x0, y1 - y0};
+}
+
+// Joins the run to a rectangle of the band above that it touches, where that adds
+// few pixels no run holds; else starts a rectangle of its own.
+void AddRun(const PixelRect& run, std::vector<Growing>* above, std::vector<Growing>* now) {
+  for (Growing& g : *above) {
+    if (g.continued || g.rect.x > run.x + run.w || run.x > g.rect.x + g.rect.w) continue;
+    const PixelRect joined = Bounds(g.rect, run);
+    if (Area(joined) - g.runPixels - Area(run) > kJoinWastePixels) continue;
+    g.continued = true;
+    now->push_back(Growing{joined, g.runPixels + Area(run), false});
+    return;
+  }
+  now->push_back(Growing{run, Area(run), false});
+}
+
+void Emit(const std::vector<Growing>& rects, bool all, const PixelRect& source,
+          std::vector<PixelRect>* out) {
+  for (const Growing& g : rects) {
+    PixelRect part;
+    if ((all || !g.continued) && IntersectPixelRects(g.rect, source, &part)) out->push_back(part);
+  }
+}
+
+std::vector<Growing> above, now;
 }  // namespace
 
 bool IntersectPixelRects(const PixelRect& a, const PixelRect& b, PixelRect* both) {
@@ -72,31 +130,39 @@ bool IntersectPixelRects(const PixelRect& a, const PixelRect& b, PixelRect* both
   return true;
 }
 
-// Rectangles of the back buffer over the changed cells inside source: per band of
-// cells, runs of changed cells with short gaps joined.
+// Rectangles of the back buffer over the changed cells inside source: per band,
+// runs of changed cells with short gaps, cut to the rows that changed, joined
+// down the bands where little is added.
 void CollectChangedRects(const MemoryScreenDevice& d, const PixelRect& source,
                          std::vector<PixelRect>* rects) {
   const MemorySurface& b = d.backBuffer;
   const int32_t cellsWide = (b.width + kCellPixels - 1) / kCellPixels;
   const int32_t bands = (b.height + kBandRows - 1) / kBandRows;
-  changedCells.assign(static_cast<size_t>(cellsWide) * bands, 0);
+  changedCells.assign(static_cast<size_t>(cellsWide) * bands, kUnchanged);
   MarkChangedCells(d, cellsWide);
+  above.clear();
   for (int32_t band = 0; band < bands; ++band) {
-    const uint8_t* cells = &changedCells[static_cast<size_t>(band) * cellsWide];
+    const CellRows* cells = &changedCells[static_cast<size_t>(band) * cellsWide];
+    now.clear();
     for (int32_t cell = 0; cell < cellsWide;) {
-      if (!cells[cell]) {
+      if (cells[cell].top > cells[cell].bottom) {
         ++cell;
         continue;
       }
-      int32_t end = cell + 1;
+      int32_t end = cell + 1, top = cells[cell].top, bottom = cells[cell].bottom;
       for (int32_t next = end; next < cellsWide && next - end <= kJoinCells; ++next) {
-        if (cells[next]) end = next + 1;
+        if (cells[next].top > cells[next].bottom) continue;
+        end = next + 1;
+        top = std::min<int32_t>(top, cells[next].top);
+        bottom = std::max<int32_t>(bottom, cells[next].bottom);
       }
-      PixelRect cellRect{cell * kCellPixels, band * kBandRows, (end - cell) * kCellPixels,
-                         kBandRows};
-      PixelRect part;
-      if (IntersectPixelRects(cellRect, source, &part)) rects->push_back(part);
+      AddRun(PixelRect{cell * kCellPixels, band * kBandRows + top, (end - cell) * kCellPixels,
+                       bottom - top + 1},
+             &above, &now);
       cell = end;
     }
+    Emit(above, false, source, rects);
+    std::swap(above, now);
   }
+  Emit(above, true, source, rects);
 }

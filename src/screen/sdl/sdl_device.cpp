@@ -1,10 +1,11 @@
 // Binds the graphics-device seam to the memory device's surfaces and exact blend,
-// presented from system memory through the SDL window surface of the screen's
-// window (shared-memory images on X11): only the parts changed since the last
-// Present are copied and shown. SDL's window and render events become the
-// lost-device answers. Not provided: a second device, and a child window off its
+// presented from system memory: on X11 through our own images in the window
+// (SDL's would wait for the server every frame), elsewhere through the SDL
+// window surface. Only the parts changed since the last Present are shown. SDL's window and render
+// events become the lost-device answers. Not provided: a second device, and a child window off its
 // window's origin.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "screen/memory/memory_blend.h"
 #include "screen/memory/memory_device.h"
 #include "screen/memory/memory_objects.h"
+#include "screen/x11/x11_presentation.h"
 #include "window/sdl/sdl_window.h"
 
 namespace {
@@ -25,10 +27,12 @@ struct SdlPresentation {
   Uint32 windowId;
   SDL_Surface* surface;  // the window surface last shown into, and its size
   int32_t surfaceWidth, surfaceHeight;
+  bool x11;      // shown through our own X11 images rather than SDL's surface
   bool showAll;  // the window shows something else than what was last presented
   bool deviceReset, deviceLossReported, targetsReset, surfaceLost;
   std::vector<PixelRect> rects;  // what this Present shows, in the surface's coordinates
   std::vector<SDL_Rect> shown;
+  std::vector<uint8_t> stretched;  // a stretched picture, for X11
 };
 SdlPresentation state;
 
@@ -51,6 +55,19 @@ D3DFORMAT FormatOfDisplay(Uint32 format) {
 // nothing of it may be asked for again.
 bool WindowAlive() {
   return state.window && SDL_GetWindowFromID(state.windowId) == state.window;
+}
+
+// The window's size in pixels, noted as a change of surface when it changed.
+bool X11WindowSize() {
+  if (!WindowAlive()) return false;
+  int width = 0, height = 0;
+  SDL_GetWindowSizeInPixels(state.window, &width, &height);
+  if (width != state.surfaceWidth || height != state.surfaceHeight) {
+    state.surfaceWidth = width;
+    state.surfaceHeight = height;
+    state.showAll = true;
+  }
+  return width > 0 && height > 0;
 }
 
 // The window's surface, made again by SDL after a size change.
@@ -92,6 +109,39 @@ int WatchWindowEvents(void*, SDL_Event* event) {
   return 0;
 }
 
+// The X server's answers to our images are ours alone: noted, and kept out of
+// SDL's queue, where they would become window messages. Other events go on to
+// the filter that was there before.
+struct EarlierFilter {
+  SDL_EventFilter filter;
+  void* data;
+  bool set;
+};
+EarlierFilter earlier;
+
+int TakeX11Answers(void*, SDL_Event* event) {
+  if (event->type == SDL_SYSWMEVENT && event->syswm.msg->subsystem == SDL_SYSWM_X11) {
+    NoteX11Event(&event->syswm.msg->msg.x11.event);
+    return 0;
+  }
+  return earlier.filter ? earlier.filter(earlier.data, event) : 1;
+}
+
+void StartTakingX11Answers() {
+  if (earlier.set) return;
+  if (!SDL_GetEventFilter(&earlier.filter, &earlier.data)) earlier.filter = nullptr;
+  earlier.set = true;
+  SDL_SetEventFilter(TakeX11Answers, nullptr);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void StopTakingX11Answers() {
+  if (!earlier.set) return;
+  SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+  SDL_SetEventFilter(earlier.filter, earlier.data);
+  earlier = EarlierFilter{};
+}
+
 // Forgets the last device's window and what it showed.
 void StartPresentation(SDL_Window* window) {
   state.device = nullptr;
@@ -99,6 +149,7 @@ void StartPresentation(SDL_Window* window) {
   state.windowId = window ? SDL_GetWindowID(window) : 0;
   state.surface = nullptr;
   state.surfaceWidth = state.surfaceHeight = 0;
+  state.x11 = false;
   state.showAll = true;
   state.deviceReset = state.deviceLossReported = state.targetsReset = state.surfaceLost = false;
 }
@@ -143,6 +194,40 @@ void StretchToSurface(const MemorySurface& b, const PixelRect& source, const Pix
                       surface->format->format, target, surface->pitch);
   }
   state.rects.push_back(shown);
+}
+
+// As StretchToSurface, into a picture of the shown part that X11 then shows.
+bool StretchToX11(const MemorySurface& b, const PixelRect& source, const PixelRect& destination) {
+  PixelRect whole{0, 0, state.surfaceWidth, state.surfaceHeight}, shown;
+  if (!IntersectPixelRects(destination, whole, &shown)) return true;
+  state.stretched.resize(static_cast<size_t>(shown.w) * shown.h * 4);
+  for (int32_t y = 0; y < shown.h; ++y) {
+    const int64_t sy = source.y + int64_t{shown.y + y - destination.y} * source.h / destination.h;
+    const uint8_t* line = b.pixels.data() + static_cast<size_t>(sy) * b.pitch;
+    uint8_t* row = &state.stretched[static_cast<size_t>(y) * shown.w * 4];
+    for (int32_t x = 0; x < shown.w; ++x) {
+      const int64_t sx = source.x + int64_t{shown.x + x - destination.x} * source.w / destination.w;
+      std::memcpy(row + static_cast<size_t>(x) * 4, line + sx * 4, 4);
+    }
+  }
+  X11Picture picture{
+      state.stretched.data(), static_cast<size_t>(shown.w) * 4, shown.w, shown.h, shown.x, shown.y};
+  return ShowX11Rects(picture, state.surfaceWidth, state.surfaceHeight, &shown, 1);
+}
+
+// The rectangles of source at destination's origin, cut to the window, shown by X11.
+bool ShowThroughX11(const MemorySurface& b, const PixelRect& source, const PixelRect& destination) {
+  const int32_t dx = destination.x - source.x, dy = destination.y - source.y;
+  size_t kept = 0;
+  for (const PixelRect& r : state.rects) {
+    PixelRect moved{r.x + dx, r.y + dy, r.w, r.h};
+    PixelRect whole{0, 0, state.surfaceWidth, state.surfaceHeight}, shown;
+    if (IntersectPixelRects(moved, whole, &shown)) state.rects[kept++] = shown;
+  }
+  state.rects.resize(kept);
+  X11Picture picture{b.pixels.data(), static_cast<size_t>(b.pitch), b.width, b.height, dx, dy};
+  return ShowX11Rects(picture, state.surfaceWidth, state.surfaceHeight, state.rects.data(),
+                      state.rects.size());
 }
 
 // The rectangles of source to show at destination's origin, cut to the surface,
@@ -196,12 +281,21 @@ struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
     SDL_Window* window = SdlWindowOf(p->hDeviceWindow);
     if (state.device || !window) return D3DERR_NOTAVAILABLE;
     StartPresentation(window);
-    // SDL would otherwise show the surface through an OpenGL texture where it can.
-    // Where the driver has no surfaces of its own (Wayland) that stays its only way.
-    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+      // Should anyone ask SDL for the window's surface, it is not to be an OpenGL texture.
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+      if (!StartX11Presentation(info.info.x11.display, info.info.x11.window)) {
+        return D3DERR_NOTAVAILABLE;
+      }
+      // The server's word that it has read an image comes among the window's events.
+      StartTakingX11Answers();
+      state.x11 = true;
+      X11WindowSize();
+    } else if (!WindowSurface()) {
+      return D3DERR_NOTAVAILABLE;
     }
-    if (!WindowSurface()) return D3DERR_NOTAVAILABLE;
     D3DPRESENT_PARAMETERS inMemory = *p;
     inMemory.BackBufferFormat = D3DFMT_X8R8G8B8;
     HRESULT made = Memory().CreateDevice(direct3d, adapter, type, focus, flags, &inMemory, device);
@@ -215,7 +309,7 @@ struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
   // Lost while the window has no surface to show in; to be reset once it has again.
   HRESULT TestCooperativeLevel(Direct3DDevice* device) override {
     if (HRESULT r = Memory().TestCooperativeLevel(device)) return r;
-    if (!WindowSurface()) {
+    if (state.x11 ? !X11WindowSize() : !WindowSurface()) {
       state.surfaceLost = true;
       return D3DERR_DEVICELOST;
     }
@@ -237,6 +331,7 @@ struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
                   const WindowRect* destination) override {
     MemoryScreenDevice* d = AsMemoryDevice(device);
     const MemorySurface& b = d->backBuffer;
+    if (state.x11) return PresentThroughX11(d, source, destination);
     SDL_Surface* surface = WindowSurface();
     if (!surface) return D3DERR_DEVICELOST;
     PixelRect whole{0, 0, b.width, b.height}, from = whole, to;
@@ -277,6 +372,41 @@ struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
                ? D3D_OK
                : D3DERR_DEVICELOST;
   }
+  static HRESULT PresentThroughX11(MemoryScreenDevice* d, const WindowRect* source,
+                                   const WindowRect* destination) {
+    const MemorySurface& b = d->backBuffer;
+    if (!X11WindowSize()) return D3DERR_DEVICELOST;
+    PixelRect whole{0, 0, b.width, b.height}, from = whole, to;
+    if (source) {
+      PixelRect asked{source->left, source->top, source->right - source->left,
+                      source->bottom - source->top};
+      if (!IntersectPixelRects(asked, whole, &from)) return D3D_OK;
+    }
+    to = from;
+    if (destination) {
+      to = PixelRect{destination->left, destination->top, destination->right - destination->left,
+                     destination->bottom - destination->top};
+    }
+    if (to.w <= 0 || to.h <= 0) return D3D_OK;
+    state.rects.clear();
+    bool shown;
+    if (to.w != from.w || to.h != from.h) {
+      shown = StretchToX11(b, from, to);
+    } else {
+      if (state.showAll) {
+        state.rects.push_back(from);
+      } else {
+        CollectChangedRects(*d, from, &state.rects);
+      }
+      shown = ShowThroughX11(b, from, to);
+    }
+    if (from.x == 0 && from.y == 0 && from.w == b.width && from.h == b.height) {
+      d->changed.Fill(0);
+      state.showAll = false;
+    }
+    return shown ? D3D_OK : D3DERR_DEVICELOST;
+  }
+
   // The window is left as it is: SDL frees its surface with it.
   void ReleaseDevice(Direct3DDevice* device) override {
     Memory().ReleaseDevice(device);
@@ -291,6 +421,10 @@ struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
   static void ForgetDeviceIfGone() {
     if (state.device && !MemoryBackBuffer(nullptr, nullptr, nullptr)) {
       SDL_DelEventWatch(WatchWindowEvents, nullptr);
+      if (state.x11) {
+        StopTakingX11Answers();
+        EndX11Presentation();
+      }
       StartPresentation(nullptr);
     }
   }

@@ -40,12 +40,15 @@ int Points(int32_t pixels, float scale) {
 
 struct SdlWindows : RecordedWindows {
   bool videoPrepared = false;
-  SDL_Window* given = nullptr;            // the window handed over, wrapped once for the whole run
+  bool pumped = false;          // the connection was read for the messages being taken now
+  uint64_t pumps = 0;           // reads of the connection so far
+  SDL_Window* given = nullptr;  // the window handed over, wrapped once for the whole run
   RecordedWindow* givenHolder = nullptr;  // the top-level window that shows in it
 
   bool IsGiven(const RecordedWindow* w) const { return given && w->platform == given; }
 
-  // The window covering the display takes the given window; nothing is made.
+  // The window covering the display takes the given window once it is shown
+  // (the screen's hidden 1x1 window would otherwise take a 1x1 display); nothing is made.
   WindowHandle HoldGiven(RecordedWindow* w, int32_t x, int32_t y, int32_t width, int32_t height) {
     if (givenHolder || x != 0 || y != 0 || width != PrimaryDisplayWidth() ||
         height != PrimaryDisplayHeight()) {
@@ -86,7 +89,7 @@ struct SdlWindows : RecordedWindows {
                                                           y, width, height, parent);
     RecordedWindow* w = Find(handle);
     if (!w || (style & WS_CHILD)) return handle;
-    if (given) return HoldGiven(w, x, y, width, height);
+    if (given) return (style & WS_VISIBLE) ? HoldGiven(w, x, y, width, height) : handle;
 
     float scale = PixelScale();
     uint32_t flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -125,6 +128,10 @@ struct SdlWindows : RecordedWindows {
 
   bool ShowWindowOf(WindowHandle window, int32_t command) override {
     RecordedWindow* w = Find(window);
+    if (w && given && !w->platform && !(w->style & WS_CHILD) && command != SW_HIDE) {
+      HoldGiven(w, w->rect.left, w->rect.top, w->rect.right - w->rect.left,
+                w->rect.bottom - w->rect.top);
+    }
     if (!w || !w->platform || IsGiven(w)) return RecordedWindows::ShowWindowOf(window, command);
     bool wasVisible = (w->style & WS_VISIBLE) != 0;
     if (command == SW_HIDE) {
@@ -180,8 +187,16 @@ struct SdlWindows : RecordedWindows {
 
   bool PeekNextMessage(WindowMessage* message) override {
     if (pending.empty()) {
+      // The connection is read once per run of calls until none is left (once a
+      // frame), not once per message: each read is a system call, mostly empty.
+      if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+      if (!pumped) PumpSdlEvents();
+      pumped = true;
       SDL_Event event;
-      if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_PollEvent(&event)) return false;
+      if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) {
+        pumped = false;
+        return false;
+      }
       QueueSdlEventMessages(event, *this);
     }
     *message = pending.front();
@@ -242,6 +257,15 @@ bool HostInGivenWindow(uint64_t window) {
   X11WatchWindow(sdl);
   sdlWindows.given = sdl;
   return true;
+}
+
+void PumpSdlEvents() {
+  ++sdlWindows.pumps;
+  SDL_PumpEvents();
+}
+
+uint64_t SdlEventPumps() {
+  return sdlWindows.pumps;
 }
 
 SDL_Window* SdlWindowOf(WindowHandle window) {

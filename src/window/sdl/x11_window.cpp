@@ -7,6 +7,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "screen/x11/x11_pixel_format.h"
+
 namespace {
 bool errorSeen = false;
 
@@ -75,6 +77,38 @@ uint64_t X11VirtualRoot() {
   XSetErrorHandler(previous);
   XCloseDisplay(display);
   return found;
+}
+
+std::string X11PictureProblem(uint64_t window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return "";
+  auto previous = XSetErrorHandler(NoteError);
+  XWindowAttributes attributes{};
+  Visual* visual = DefaultVisual(display, DefaultScreen(display));
+  int depth = DefaultDepth(display, DefaultScreen(display));
+  if (window != 0 && XGetWindowAttributes(display, static_cast<Window>(window), &attributes)) {
+    visual = attributes.visual;
+    depth = attributes.depth;
+  }
+  int formats = 0, bitsPerPixel = 0;
+  if (XPixmapFormatValues* list = XListPixmapFormats(display, &formats)) {
+    for (int k = 0; k < formats; ++k) {
+      if (list[k].depth == depth) bitsPerPixel = list[k].bits_per_pixel;
+    }
+    XFree(list);
+  }
+  X11VisualDescription description{visual->c_class,
+                                   depth,
+                                   bitsPerPixel,
+                                   static_cast<uint32_t>(visual->red_mask),
+                                   static_cast<uint32_t>(visual->green_mask),
+                                   static_cast<uint32_t>(visual->blue_mask),
+                                   ImageByteOrder(display) == MSBFirst};
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(display);
+  X11PixelFormat format;
+  return DescribeX11PixelFormat(description, &format) ? "" : X11VisualProblem(description);
 }
 
 bool X11WatchWindow(SDL_Window* window) {

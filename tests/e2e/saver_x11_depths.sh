@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# The Linux saver on X displays of every depth a screen saver meets, in its own
+# window, in the root window (-root) and in a window of another program
+# (-window-id): at depths 15, 16, 24 and 30 the window's pixels, read as the
+# server holds them, are exactly vennark-render's picture of the same size, seed
+# and frames, brought to the display's format (channels cut to their top bits,
+# or widened by repeating them); at depth 8 (PseudoColor) the program says in
+# one line that it cannot show pictures there and exits 1 at once. A display
+# without MIT-SHM (as over TCP) gets core images and the same picture. Each
+# depth gets a private Xvfb (from the first free display from :120 up);
+# VENNARK_LINUX_BIN is the folder of the programs (default build/linux/bin).
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
+tools="python3 $root/tests/e2e/x11_tools.py"
+pixels="python3 $root/tests/e2e/x11_pixels.py"
+screen=480x360
+given=200x150  # the other program's window
+seed=20
+frames=300
+work=$(mktemp -d)
+xvfb_pid=""
+pid=""
+holder_pid=""
+
+end() {  # PID: ends it, after 3 s for sure
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 30); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+stop_all() {
+  [ -n "$pid" ] && end "$pid"
+  [ -n "$holder_pid" ] && end "$holder_pid"
+  [ -n "$xvfb_pid" ] && end "$xvfb_pid"
+  pid="" holder_pid="" xvfb_pid=""
+}
+trap 'stop_all; rm -rf "$work"' EXIT
+
+say() { echo "saver_x11_depths: $*" >&2; }
+for tool in Xvfb xdpyinfo xdotool xwininfo python3; do
+  command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed"; exit 77; }
+done
+for program in vennark vennark-render; do
+  [ -x "$bin/$program" ] || { say "no program at $bin/$program"; exit 1; }
+done
+
+# depth  window  what is expected  the X server
+cases="
+15 own    picture  shm
+16 own    picture  shm
+16 root   picture  shm
+16 given  picture  shm
+24 own    picture  shm
+24 root   picture  shm
+24 given  picture  shm
+30 own    picture  shm
+30 root   picture  shm
+30 given  picture  shm
+8  own    refusal  shm
+8  root   refusal  shm
+8  given  refusal  shm
+24 own    picture  noshm
+16 given  picture  noshm
+"
+
+failures=0
+fail() { say "$*"; failures=$((failures + 1)); }
+
+start_display() {  # DEPTH shm|noshm: a private Xvfb of that depth, as DISPLAY
+  local number=120 without=()
+  while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
+    number=$((number + 1))
+  done
+  [ "$2" = noshm ] && without=(-extension MIT-SHM)
+  Xvfb ":$number" -screen 0 "${screen}x$1" "${without[@]}" -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$number"
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+
+# wait_frames FILE N: until the program's counter says N frames (15 s at most).
+wait_frames() {
+  for _ in $(seq 150); do
+    [ "$(cat "$1" 2>/dev/null)" = "$2" ] && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+run_case() {  # DEPTH WINDOW EXPECTED SERVER
+  local depth=$1 mode=$2 expected=$3 size=$screen window="" arguments=() status
+  local name="depth $depth, $mode window"
+  [ "$4" = noshm ] && name="$name, no MIT-SHM"
+  if [ "$mode" = given ]; then
+    $tools window "${given%x*}" "${given#*x}" >"$work/holder" &
+    holder_pid=$!
+    for _ in $(seq 50); do [ -s "$work/holder" ] && break; sleep 0.1; done
+    window=$(cat "$work/holder")
+    [ -n "$window" ] || { fail "$name: no window to give"; return; }
+    arguments=(-window-id "$window")
+    size=$given
+  elif [ "$mode" = root ]; then
+    window=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+    arguments=(-root)
+  fi
+  rm -f "$work/frames"
+  env -u XSCREENSAVER_WINDOW "$bin/vennark" "${arguments[@]}" --seed "$seed" --frames "$frames" \
+    --frames-report "$work/frames" -delay=0 >"$work/out" 2>&1 &
+  pid=$!
+  if [ "$expected" = refusal ]; then
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then
+      fail "$name: still running after 10 s, where it cannot show pictures"
+    else
+      wait "$pid"
+      status=$?
+      pid=""
+      local wanted="vennark: cannot show pictures on a depth-8 PseudoColor display"
+      [ "$status" -eq 1 ] || fail "$name: exit code $status, not 1"
+      if [ "$(cat "$work/out")" = "$wanted" ]; then
+        echo "saver_x11_depths: $name: exit code $status, '$wanted'"
+      else
+        fail "$name: said '$(cat "$work/out")', not '$wanted'"
+      fi
+    fi
+    stop_all_but_display
+    return
+  fi
+  if ! wait_frames "$work/frames" "$frames"; then
+    fail "$name: ${frames} frames were not shown: $(cat "$work/out")"
+    stop_all_but_display
+    return
+  fi
+  if [ "$mode" = own ]; then
+    window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+  fi
+  "$bin/vennark-render" --size "$size" --seed "$seed" --frames "$frames" \
+    --screen "$work/render.ppm" -- -delay=0 >/dev/null || { fail "$name: vennark-render failed"; return; }
+  # The last frame may still be on its way through the X server.
+  sleep 0.5
+  local verdict
+  if verdict=$($pixels compare "$window" "$work/render.ppm"); then
+    echo "saver_x11_depths: $name: $verdict"
+  else
+    fail "$name: $verdict"
+  fi
+  # SIGTERM ends it in any window, with exit code 0.
+  kill -TERM "$pid"
+  for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "$name: still running 3 s after SIGTERM"
+  else
+    wait "$pid"
+    status=$?
+    pid=""
+    [ "$status" -eq 0 ] || fail "$name: exit code $status after SIGTERM"
+  fi
+  stop_all_but_display
+}
+
+stop_all_but_display() {
+  [ -n "$pid" ] && end "$pid"
+  [ -n "$holder_pid" ] && end "$holder_pid"
+  pid="" holder_pid=""
+}
+
+current=""
+while read -r depth mode expected server; do
+  [ -n "$depth" ] || continue
+  if [ "$depth $server" != "$current" ]; then
+    stop_all
+    current="$depth $server"
+    if ! start_display "$depth" "$server"; then
+      fail "depth $depth: Xvfb did not start"
+      continue
+    fi
+    if [ "$server" = noshm ] && xdpyinfo | grep -q MIT-SHM; then
+      fail "depth $depth: Xvfb kept MIT-SHM"
+      continue
+    fi
+    actual=$(xdpyinfo | awk '/depth of root window/ { print $5; exit }')
+    [ "$actual" = "$depth" ] || { fail "depth $depth: Xvfb made a display of depth $actual"; continue; }
+  fi
+  run_case "$depth" "$mode" "$expected" "$server"
+done <<<"$cases"
+stop_all
+
+[ "$failures" -eq 0 ] || { say "$failures failures"; exit 1; }
+echo "saver_x11_depths: all cases pass"

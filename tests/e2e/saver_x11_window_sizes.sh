@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The Linux saver in a window of another program (-window-id) of any size from
+# 1x1 up: in windows of 1x1, 2x2, 1x10 and 10x1 it keeps showing frames; in a
+# window that starts at 1x1, grows, shrinks to 1x1 again and grows once more it
+# follows every size and shows rings after each growth. SIGTERM ends it with
+# exit code 0. Starts a private Xvfb (the first free display from :140 up);
+# VENNARK_LINUX_BIN is the folder of the programs (default build/linux/bin).
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
+tools="python3 $root/tests/e2e/x11_tools.py"
+pixels="python3 $root/tests/e2e/x11_pixels.py"
+work=$(mktemp -d)
+xvfb_pid=""
+pid=""
+holder_pid=""
+
+end() {  # PID: ends it, after 3 s for sure
+  kill "$1" 2>/dev/null || return 0
+  for _ in $(seq 30); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+trap '[ -n "$pid" ] && end "$pid"; [ -n "$holder_pid" ] && end "$holder_pid"; [ -n "$xvfb_pid" ] && end "$xvfb_pid"; rm -rf "$work"' EXIT
+
+say() { echo "saver_x11_window_sizes: $*" >&2; }
+for tool in Xvfb xdpyinfo xdotool python3; do
+  command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed"; exit 77; }
+done
+[ -x "$bin/vennark" ] || { say "no program at $bin/vennark"; exit 1; }
+
+number=140
+while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
+Xvfb ":$number" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$number"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || { say "Xvfb did not start on $DISPLAY"; exit 1; }
+
+failures=0
+fail() { say "$*"; failures=$((failures + 1)); }
+
+frames_now() { cat "$work/frames" 2>/dev/null || echo 0; }
+
+# frames_go_on WHAT: the counter grows by 20 frames within 10 s, the program alive.
+frames_go_on() {
+  local from
+  from=$(frames_now)
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || { fail "$1: the program ended: $(cat "$work/out")"; return 1; }
+    [ "$(frames_now)" -ge $((from + 20)) ] && return 0
+    sleep 0.1
+  done
+  fail "$1: $(($(frames_now) - from)) frames in 10 s"
+  return 1
+}
+
+# rings_shown WHAT: within 10 s the window shows rings: two colours or more
+# besides black (the window's owner paints it in one grey).
+rings_shown() {
+  local lit=""
+  for _ in $(seq 100); do
+    lit=$($pixels lit "$window")
+    [[ $lit =~ ,\ ([0-9]+)\ colours ]] && [ "${BASH_REMATCH[1]}" -ge 2 ] && return 0
+    sleep 0.1
+  done
+  fail "$1: no rings: $lit"
+  return 1
+}
+
+start() {  # W H: a window of another program of that size, and the saver in it
+  $tools window "$1" "$2" >"$work/holder" &
+  holder_pid=$!
+  for _ in $(seq 50); do [ -s "$work/holder" ] && break; sleep 0.1; done
+  window=$(cat "$work/holder")
+  rm -f "$work/frames"
+  env -u XSCREENSAVER_WINDOW "$bin/vennark" -window-id "$window" -delay=1 \
+    --frames-report "$work/frames" >"$work/out" 2>&1 &
+  pid=$!
+}
+
+stop() {  # WHAT: SIGTERM ends the saver with exit code 0
+  kill -TERM "$pid" 2>/dev/null
+  for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "$1: still running 3 s after SIGTERM"
+    end "$pid"
+  else
+    wait "$pid"
+    local status=$?
+    [ "$status" -eq 0 ] || fail "$1: exit code $status after SIGTERM: $(cat "$work/out")"
+  fi
+  pid=""
+  end "$holder_pid"
+  holder_pid=""
+}
+
+resize() {  # W H
+  xdotool windowsize "$window" "$1" "$2"
+}
+
+for size in 1x1 2x2 1x10 10x1; do
+  start "${size%x*}" "${size#*x}"
+  frames_go_on "a ${size} window" && echo "saver_x11_window_sizes: a $size window shows frames"
+  stop "a $size window"
+done
+
+start 1 1
+frames_go_on "growing window at 1x1"
+steps="320x240 1x1 160x120 1x1 200x40"
+for size in $steps; do
+  resize "${size%x*}" "${size#*x}"
+  frames_go_on "growing window at $size" || break
+  if [ "$size" != 1x1 ]; then
+    rings_shown "growing window at $size" || break
+    got=$($pixels lit "$window")
+    [[ $got == "$size "* ]] || { fail "the window is not $size: $got"; break; }
+  fi
+  echo "saver_x11_window_sizes: the window made $size: $($pixels lit "$window")"
+done
+stop "growing window"
+
+[ "$failures" -eq 0 ] || { say "$failures failures"; exit 1; }
+echo "saver_x11_window_sizes: all cases pass"
