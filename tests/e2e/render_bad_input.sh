@@ -116,7 +116,8 @@ rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
 # line naming what could not be allocated and its size, status 1, nothing
 # left behind. A render needs one screen (8 bytes a pixel: the back buffer
 # and what was presented), one sprite (4), the sprite's copy for drawing with
-# GDI calls (4; the saver does without it when memory is short) and one
+# GDI calls (4; the saver would do without it, but its sprite then stays
+# transparent and the picture black: a render counts it as failed) and one
 # picture (3). The figure --help gives, plus 64 MiB for the program and its
 # libraries, is enough for 8192x8192.
 per_pixel=$("$render" --help | grep -o 'about [0-9]* bytes a pixel' | grep -o '[0-9]*')
@@ -125,8 +126,10 @@ memory_cases=(
   "300000 8192x8192 --screen s.ppm|a 8192x8192 screen (512 MiB)"
   "2000000 16384x16384 --screen s.ppm|a 16384x16384 screen (2048 MiB)"
   "600000 8192x8192 --screen s.png|a 8192x8192 sprite (256 MiB)"
-  "850000 8192x8192 --sprite s.ppm|a 8192x8192 picture (192 MiB)"
-  "850000 8192x8192 --frames-dir frames|a 8192x8192 picture (192 MiB)"
+  "1150000 8192x8192 --sprite s.ppm|a 8192x8192 picture (192 MiB)"
+  "1150000 8192x8192 --frames-dir frames|a 8192x8192 picture (192 MiB)"
+  "260000 4096x4096 --frames 50 --screen t.ppm --sprite ts.ppm|a 4096x4096 surface (64 MiB)"
+  "1000000 8192x8192 --frames 50 --screen t.ppm --sprite ts.ppm|a 8192x8192 surface (256 MiB)"
   "$enough 8192x8192 --screen s.ppm --sprite t.ppm|"
 )
 for case in "${memory_cases[@]}"; do
