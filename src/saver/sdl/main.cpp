@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
     std::puts("vennark " VENNARK_VERSION);
     return 0;
   }
-  // From the start, so that a SIGTERM that comes early still ends the program
-  // cleanly (SDL then leaves the signal alone).
+  // From the start, so that a SIGTERM that comes early, while the display is
+  // still being opened, ends the program at once (SDL then leaves it alone).
   StopSaverOnTerminate();
   std::string problem;
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -88,7 +88,9 @@ int main(int argc, char** argv) {
   InstallGraphicsDevice(SdlGraphicsDevice());
   InstallKeyboardSource(SdlKeyboard());
   InstallSaverClock(PosixClock());
+  DeferSaverStopToLoop();
   int status = RunLinuxSaver(options, given, std::move(line.parameters), &problem);
+  EndByStopSignal();
   if (status != 0) std::fprintf(stderr, "vennark: %s\n", problem.c_str());
   return status;
 }
