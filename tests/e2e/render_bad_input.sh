@@ -305,7 +305,7 @@ checked=$((checked + 1))
 pid=$!
 wait_for 60 "a temporary file before SIGHUP" gone_or "$pid" has_bytes "$work/cwd"
 kill -s HUP "$pid" 2>/dev/null
-wait "$pid"
+wait "$pid" 2>/dev/null
 status=$?
 cmp -s "$work/cwd/kept.ppm" "$work/log/new.ppm" && [ "$status" = 0 ] ||
   fail "SIGHUP ignored at the start ended the renderer: status $status, $(cat "$work/log/err")"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Linux saver as a user meets it, on a virtual X display: the window covers
 # the display with the pointer hidden, rings in several colours appear on black,
-# a close request leaves it running, a held Escape or SIGTERM ends it with exit code 0,
+# a close request leaves it running, a held Escape ends it with exit code 0 and
+# SIGTERM or SIGINT by that signal, promptly whatever it waits for,
 # every form of "delay=" is accepted, --help and --version answer, a bad option
 # of the Linux build is a usage fault (exit code 2), and without
 # a usable display the program says so in one line and exits 1. VENNARK_DISPLAY
@@ -126,15 +127,15 @@ delay = 7
 FORMS
 
 # SIGTERM, as a session manager or the daemon sends it, ends the saver cleanly
-# with 0 within a frame, also in its own window.
+# within a frame, also in its own window, and then by that signal (143).
 if start -delay=20; then
   started=$(date +%s%N)
   kill -TERM "$pid"
   wait "$pid"
   status=$?
   took=$((($(date +%s%N) - started) / 1000000))
-  [ "$status" -eq 0 ] && [ "$took" -lt 5000 ] && [ ! -s "$work/out" ] ||
-    fail "SIGTERM: exit code $status after $took ms, output: $(cat "$work/out")"
+  [ "$status" -eq 143 ] && [ "$took" -lt 5000 ] && [ ! -s "$work/out" ] ||
+    fail "SIGTERM: status $status after $took ms, output: $(cat "$work/out")"
   pid=""
 fi
 

@@ -2,6 +2,7 @@
 #include "saver/sdl/display.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,22 @@ std::string Variable(const char* name) {
 std::string Tried() {
   return Variable("DISPLAY") + ", " + Variable("WAYLAND_DISPLAY");
 }
+
+// Without a session bus libdbus would start one through "dbus-launch
+// --autolaunch" when SDL asks for it (screen saver, input methods), and that
+// bus lives on after the saver until the X server ends. A bus it would find
+// by itself (the variable, or the user's bus in XDG_RUNTIME_DIR) is used.
+void KeepDbusFromAutolaunching() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat status {};
+  if (runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &status) == 0 &&
+      S_ISSOCK(status.st_mode)) {
+    return;
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
 }  // namespace
 
 bool OpenDisplay(std::string* problem, bool x11Only) {
@@ -32,6 +49,7 @@ bool OpenDisplay(std::string* problem, bool x11Only) {
   // and libwayland would only add a line of its own to the reason.
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (x11Only || !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  KeepDbusFromAutolaunching();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *problem = "cannot open a display (" + Tried() + "): " + SDL_GetError();
     return false;

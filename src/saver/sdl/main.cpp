@@ -36,14 +36,15 @@ constexpr const char* kUsage =
     "Without -root or -window-id the saver draws in XSCREENSAVER_WINDOW when that\n"
     "is set (XScreenSaver sets it), else in a full-screen window of its own.\n"
     "In a given window it takes that window's size and follows it, and leaves the\n"
-    "keyboard and the pointer alone. SIGTERM ends it cleanly, in any window.\n"
+    "keyboard and the pointer alone. SIGTERM and SIGINT end it cleanly, in any\n"
+    "window, and then by that signal.\n"
     "\n"
     "For tests and benchmarks (the Linux program only):\n";
 
 constexpr const char* kUsageEnd =
     "\n"
     "Keys (own window): Escape ends the saver; keypad minus slows it down, keypad\n"
-    "plus speeds it up. Exit codes: 0 after Escape or SIGTERM, 1 when there is no\n"
+    "plus speeds it up. Exit codes: 0 after Escape, 1 when there is no\n"
     "display, no such window or no screen can be made, 2 for a bad option.\n";
 
 // Only a whole argument counts, so that the saver's own parameters stay as they are.
