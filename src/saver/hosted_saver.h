@@ -32,7 +32,7 @@ void ClearSaverStopRequest();
 // the program was started with it ignored). Until DeferSaverStopToLoop they
 // end the program at once; from then on they become RequestSaverStop, and the
 // program ends by the signal after its clean-up (EndByStopSignal), or without
-// it when the clean-up takes longer than a second. POSIX only.
+// it when the clean-up takes longer than two seconds. POSIX only.
 void StopSaverOnTerminate();
 void DeferSaverStopToLoop();
 // Ends the program by the stop signal it received, if any; returns otherwise.

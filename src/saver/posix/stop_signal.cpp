@@ -12,7 +12,7 @@ namespace {
 constexpr int kStopSignals[] = {SIGTERM, SIGINT};
 // A display that no longer answers (a stopped X server) would hold the loop:
 // this long after the request the program ends without its clean-up.
-constexpr unsigned kCleanUpSeconds = 1;
+constexpr unsigned kCleanUpSeconds = 2;
 
 struct StopSignalState {
   volatile sig_atomic_t received;  // the signal that asked for the stop, or 0
