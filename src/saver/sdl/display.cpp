@@ -2,12 +2,17 @@
 #include "saver/sdl/display.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+// What SDL's X11 driver and its libraries take at least, give or take.
+constexpr size_t kMemoryTrialBytes = 64u << 20;
+
 std::string Variable(const char* name) {
   std::string text = name;
   const char* value = std::getenv(name);
@@ -39,6 +44,22 @@ void KeepDbusFromAutolaunching() {
   }
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
+
+// SDL says only "x11 not available" when its X11 driver does not start, also
+// when the server is there and memory ran short while the driver loaded its
+// libraries or set itself up. Told apart here, after the fact.
+std::string WhyX11Failed() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return "";
+  Display* opened = XOpenDisplay(nullptr);
+  if (!opened) return "";
+  XCloseDisplay(opened);
+  void* trial = mmap(nullptr, kMemoryTrialBytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (trial == MAP_FAILED) return " (the X server answers, but there is not enough memory)";
+  munmap(trial, kMemoryTrialBytes);
+  return " (the X server answers, but SDL's X11 driver did not start: short of memory?)";
+}
 }  // namespace
 
 bool OpenDisplay(std::string* problem, bool x11Only) {
@@ -51,7 +72,7 @@ bool OpenDisplay(std::string* problem, bool x11Only) {
   if (x11Only || !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   KeepDbusFromAutolaunching();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *problem = "cannot open a display (" + Tried() + "): " + SDL_GetError();
+    *problem = "cannot open a display (" + Tried() + "): " + SDL_GetError() + WhyX11Failed();
     return false;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
