@@ -231,11 +231,11 @@ done
 # --- every other signal that ends a program, while a picture is written: it
 # ends the program all the same, and no temporary file is left. Each wait is
 # limited, and says what it waited for.
-wait_for() {  # SECONDS WHAT COMMAND...: polls COMMAND until it succeeds
-  local limit=$(($(date +%s%N) / 1000000 + $1 * 1000)) what=$2
+wait_for() {  # SECONDS WHAT COMMAND...: polls COMMAND until it succeeds, without a fork
+  local limit=$((${EPOCHREALTIME%.*} + $1)) what=$2
   shift 2
   until "$@"; do
-    if [ $(($(date +%s%N) / 1000000)) -gt "$limit" ]; then
+    if [ "${EPOCHREALTIME%.*}" -gt "$limit" ]; then
       echo "render_bad_input: gave up waiting for $what" >&2
       return 1
     fi
@@ -250,9 +250,7 @@ gone_or() {  # PID COMMAND...: COMMAND succeeds, or PID has ended
   shift
   "$@" || ! kill -0 "$pid" 2>/dev/null
 }
-size_is_not() {  # FILE BYTES
-  [ "$(stat -c %s "$1")" != "$2" ]
-}
+not_empty() { [ -s "$1" ]; }
 # SIGNAL WHEN ARGS...: starts the renderer in cwd with every signal at its
 # default, sends SIGNAL once WHEN (a command) holds, and gives its status.
 signal_when() {
@@ -279,22 +277,24 @@ for signal in QUIT USR1 USR2 PIPE ALRM; do
 done
 
 # A file with a second name is rewritten in place. A signal during that copy
-# waits until it is whole: both names then show the whole new picture.
+# waits until it is whole: both names then show the whole new picture. The old
+# file is empty, so that the copy's start (the space reserved) shows at once.
 "$render" --size 4096x4096 --seed 1 --frames 1 --screen "$work/log/new.ppm" 2>/dev/null
 new_size=$(stat -c %s "$work/log/new.ppm")
 for signal in TERM INT; do
   checked=$((checked + 1))
-  printf 'old picture' >"$work/cwd/linked.ppm"
+  : >"$work/cwd/linked.ppm"
   ln "$work/cwd/linked.ppm" "$work/cwd/second.ppm"
-  signal_when "$signal" "size_is_not $work/cwd/linked.ppm 11" \
+  signal_when "$signal" "not_empty $work/cwd/linked.ppm" \
     --size 4096x4096 --seed 1 --frames 1 --screen linked.ppm
   status=$?
   want=$((128 + $(kill -l "$signal")))
   remains=$(cd "$work/cwd" && printf '%s ' .[!.]* *)
   [ "$status" = "$want" ] && cmp -s "$work/cwd/linked.ppm" "$work/log/new.ppm" &&
     [ "$(stat -c %h "$work/cwd/second.ppm")" = 2 ] && [ "$remains" = "linked.ppm second.ppm " ] ||
-    fail "SIG$signal during the in-place copy: status $status, not $want; left: $remains;" \
-      "$(stat -c '%n %s bytes' "$work"/cwd/*.ppm | tr '\n' ' ')(new: $new_size bytes)"
+    fail "SIG$signal during the in-place copy: status $status (want $want); left: $remains;" \
+      "$(cmp "$work/cwd/linked.ppm" "$work/log/new.ppm" 2>&1 | head -n 1);" \
+      "$(stat -c '%n %s bytes %h links' "$work"/cwd/*.ppm | tr '\n' ' ')(new: $new_size bytes)"
   rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
 done
 
