@@ -9,7 +9,8 @@
 # a bad window id is one line and exit code 1.
 # Inside the real XScreenSaver daemon, run as an unprivileged user with a
 # private ~/.xscreensaver that lists only this module: -activate and -select 1
-# show rings over the display, -deactivate leaves no process of ours behind.
+# show rings over the display, -deactivate leaves no process of ours behind and
+# the daemon sees the module end normally, by its SIGTERM.
 # Exits 77 after the first part when the daemon cannot run here (not installed,
 # or no unprivileged user to run it as). VENNARK_DISPLAY (or DISPLAY) names the
 # display; VENNARK_LINUX_BIN the folder of the programs (default build/linux/bin).
@@ -278,6 +279,10 @@ for command in -activate "-select 1"; do
   fi
 done
 grep -E "^vennark|X Error" "$work/daemon.log" >&2 && fail "the module reported errors in the daemon's log"
+# The module ends by the SIGTERM the daemon sent, as the daemon's own modules do:
+# "exited normally with SIGTERM", never "exited abnormally".
+grep -E "\(vennark\) exited abnormally" "$work/daemon.log" >&2 &&
+  fail "the daemon logged an abnormal end of the module"
 
 [ "$failures" -eq 0 ] && echo "saver_xscreensaver: all checks passed"
 [ "$failures" -eq 0 ]
