@@ -1,6 +1,7 @@
 // Binds the stop request to SIGTERM (which XScreenSaver sends when the saver
 // is to end) and SIGINT. After its clean-up the program ends by the signal it
-// received, so that its parent sees why it ended.
+// received, so that its parent sees why it ended. Other signals keep their
+// default action.
 #include <signal.h>
 #include <unistd.h>
 
