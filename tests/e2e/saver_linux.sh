@@ -287,14 +287,19 @@ done
 kill "$listener" 2>/dev/null
 wait "$listener" 2>/dev/null
 
+# private_display: starts an Xvfb of its own; sets server (its pid) and server_number.
+private_display() {
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  server=$!
+  wait_until 10 "Xvfb to name its display" test -s "$work/display"
+  server_number=$(head -n 1 "$work/display")
+}
+
 # An X server stopped with SIGSTOP while the saver runs on it.
 if command -v Xvfb >/dev/null; then
   for signal in TERM INT; do
-    : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-    server=$!
-    wait_until 10 "Xvfb to name its display" test -s "$work/display"
-    server_number=$(head -n 1 "$work/display")
+    private_display
     launch DISPLAY=":$server_number" -- --frames-report "$work/frames" -delay=5
     if wait_until 30 "3 frames on the private display" frames_at_least 3 "$work/frames"; then
       kill -STOP "$server"
@@ -312,22 +317,30 @@ else
 fi
 
 # Without a session bus, no bus is started that outlives the saver (libdbus
-# would run dbus-launch --autolaunch). What the saver started carries its
-# marker in its environment.
-if command -v dbus-launch >/dev/null; then
+# would run dbus-launch --autolaunch). On a display of its own, where no
+# earlier run can have left a bus; what the saver started carries its marker
+# in its environment.
+if command -v dbus-launch >/dev/null && command -v Xvfb >/dev/null; then
+  private_display
   marker="VENNARK_BUS_PROBE=$$"
-  launch -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work" "$marker" -- \
-    --frames-report "$work/frames" -delay=5
+  launch -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work" DISPLAY=":$server_number" \
+    "$marker" -- --frames-report "$work/frames" -delay=5
   wait_until 60 "3 frames without a session bus" frames_at_least 3 "$work/frames" &&
     stops_by TERM 2000 "without a session bus"
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  pid=""
   sleep 0.5
   left=$(grep -lzx "$marker" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 | tr '\n' ' ')
-  [ -z "$left" ] || {
-    fail "processes left after a run without a session bus: $(ps -o pid=,args= -p ${left// /,})"
-    kill ${left} 2>/dev/null
-  }
+  left=${left% }
+  if [ -n "$left" ]; then
+    fail "processes left after a run without a session bus: $(ps -o pid=,args= -p "${left// /,}")"
+    # shellcheck disable=SC2086 # one number each
+    kill $left 2>/dev/null
+  fi
+  kill "$server"
+  wait "$server" 2>/dev/null
 else
-  echo "saver_linux: SKIPPED the session bus check: no dbus-launch (dbus-x11)" >&2
+  echo "saver_linux: SKIPPED the session bus check: no dbus-launch (dbus-x11) or no Xvfb" >&2
 fi
 
 [ "$failures" -eq 0 ] && echo "saver_linux: all checks passed"
