@@ -27,18 +27,25 @@ windows64:
 test: bootstrap
 	@scripts/test
 
-run: bootstrap linux
+# Only what running needs: the run set of packages, and only the program (in
+# build/run, without the tests and benchmarks); with no display, only the
+# renderer for the preview.
+run:
+	@scripts/bootstrap run
+	@cmake -S . -B build/run -DCMAKE_BUILD_TYPE=Release -DVENNARK_TESTS=OFF -DVENNARK_BENCH=OFF >/dev/null
+	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then target=vennark; else target=vennark-render; fi; \
+	  cmake --build build/run -j $(JOBS) --target $$target
 	@scripts/run
 
 # The Debian package of the Linux program, build/package/vennark_VERSION_ARCH.deb,
 # and the zip for Windows users, build/package/vennark-VERSION-windows.zip.
-package: linux windows windows64
+package: bootstrap linux windows windows64
 	@cd build/linux && cpack -B $(CURDIR)/build/package
 	@scripts/windows-zip
 
 # The benchmarks, then the Linux program itself on a private Xvfb beside the
 # headless frame and B from this same run of vennark-bench.
-bench: linux
+bench: bootstrap linux
 	@build/linux/bin/vennark-bench --benchmark_out=build/linux/bench.json --benchmark_out_format=json
 	@bench/real_program.sh build/linux/bench.json
 

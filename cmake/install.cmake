@@ -7,6 +7,8 @@
 #   share/applications/vennark.desktop           the menu entry
 #   share/icons/hicolor/NxN/apps/vennark.png     the icon at 16, 32, 48 and 256 pixels
 # vennark-render stays in the build tree: it is a tool for working on the saver.
+# The package compresses the manual page and adds share/doc/vennark/copyright
+# and changelog.gz (cmake/debian_files.cmake).
 include(GNUInstallDirs)
 
 set(VENNARK_XSCREENSAVER_DIR ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver
@@ -45,17 +47,21 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VENNARK_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The first line is the summary; CPack indents and wraps the rest.
+# The first line is the summary; CPack indents the rest, line by line, which
+# must stay under 80 columns.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "full-screen screen saver of coloured rings
-A ring grows from a random centre while a second ring in another colour shrinks \
-towards it, and every frame the picture of all rings drawn so far is laid over \
-the screen at a low intensity, so new rings fade in softly.
+A ring grows from a random centre while a second ring in another colour
+shrinks towards it, and every frame the picture of all rings drawn so far
+is laid over the screen at a low intensity, so new rings fade in softly.
 
-It runs on its own in a full-screen window (Escape ends it) or as an \
+It runs on its own in a full-screen window (Escape ends it) or as an
 XScreenSaver module.")
 # Dependencies come from the libraries the program links against (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS xscreensaver)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The copyright file, the changelog and the compressed manual page.
+set(CPACK_VENNARK_DEBIAN_DIR ${CMAKE_SOURCE_DIR}/packaging/debian)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/debian_files.cmake)
 include(CPack)

@@ -28,6 +28,12 @@ bool SaverStopRequested();
 // Forgets a request, for drivers that run the loop more than once.
 void ClearSaverStopRequest();
 
-// Turns the system's termination request (SIGTERM) into RequestSaverStop, so
-// that the program ends cleanly with exit code 0. POSIX only.
+// The system's termination requests (SIGTERM, SIGINT; either left alone when
+// the program was started with it ignored). Until DeferSaverStopToLoop they
+// end the program at once; from then on they become RequestSaverStop, and the
+// program ends by the signal after its clean-up (EndByStopSignal), or without
+// it when the clean-up takes longer than two seconds. POSIX only.
 void StopSaverOnTerminate();
+void DeferSaverStopToLoop();
+// Ends the program by the stop signal it received, if any; returns otherwise.
+void EndByStopSignal();

@@ -2,7 +2,8 @@
 # Builds the Debian package with `make package` and checks it: control fields
 # (name, the project's version, maintainer, section, a description, Depends
 # computed from the linked libraries), exactly the expected files owned by root,
-# a stripped program. Then installs it for real into a throwaway Debian 12 root
+# a stripped program, the copyright file, the changelog and the manual page
+# compressed with gzip -9n, and lintian with no error and no warning. Then installs it for real into a throwaway Debian 12 root
 # (debootstrap, cached under build/debian12, and chroot; never the host): apt-get
 # install of the .deb with its dependencies, the installed program and its
 # XScreenSaver module link answer --version, without a display the program ends
@@ -77,11 +78,13 @@ echo "package: Depends: $depends"
 expected="-rwxr-xr-x root/root ./usr/bin/vennark
 lrwxrwxrwx root/root ./usr/libexec/xscreensaver/vennark -> ../../bin/vennark
 -rw-r--r-- root/root ./usr/share/applications/vennark.desktop
+-rw-r--r-- root/root ./usr/share/doc/vennark/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/vennark/copyright
 -rw-r--r-- root/root ./usr/share/icons/hicolor/16x16/apps/vennark.png
 -rw-r--r-- root/root ./usr/share/icons/hicolor/256x256/apps/vennark.png
 -rw-r--r-- root/root ./usr/share/icons/hicolor/32x32/apps/vennark.png
 -rw-r--r-- root/root ./usr/share/icons/hicolor/48x48/apps/vennark.png
--rw-r--r-- root/root ./usr/share/man/man6/vennark.6
+-rw-r--r-- root/root ./usr/share/man/man6/vennark.6.gz
 -rw-r--r-- root/root ./usr/share/xscreensaver/config/vennark.xml"
 actual=$(dpkg-deb -c "$deb" | grep -v '^d' | awk '{ $3 = $4 = $5 = ""; print }' | tr -s ' ' | sort -k3)
 [ "$actual" = "$expected" ] || fail "the package's files differ from the expected ones:
@@ -92,6 +95,26 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q conffiles && fail "the package
 mkdir "$work/unpacked" && dpkg-deb -x "$deb" "$work/unpacked"
 file -b "$work/unpacked/usr/bin/vennark" | grep -q ', stripped' ||
   fail "the packaged program is not stripped: $(file -b "$work/unpacked/usr/bin/vennark")"
+# Compressed as Debian's tools do (gzip -9n: no name, no time stamp), and
+# readable: the changelog names this version, the manual page opens.
+for gz in usr/share/doc/vennark/changelog.gz usr/share/man/man6/vennark.6.gz; do
+  [ "$(od -An -tx1 -j3 -N5 "$work/unpacked/$gz" | tr -d ' ')" = 0000000000 ] ||
+    fail "$gz carries a name or a time stamp (not gzip -n)"
+done
+zcat "$work/unpacked/usr/share/doc/vennark/changelog.gz" | head -n 1 | grep -qF "vennark ($version) " ||
+  fail "the changelog does not start with version $version"
+MANWIDTH=80 man -l "$work/unpacked/usr/share/man/man6/vennark.6.gz" 2>&1 | grep -q '^NAME' ||
+  fail "the compressed manual page does not open"
+grep -qx 'License: MIT' "$work/unpacked/usr/share/doc/vennark/copyright" ||
+  fail "the copyright file names no license"
+# lintian: no errors and no warnings (its informational tags are not failures).
+if command -v lintian >/dev/null; then
+  lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$work/lintian" 2>&1 ||
+    fail "lintian: $(grep -E '^[EW]: ' "$work/lintian" | head -n 20)"
+  echo "package: lintian: $(grep -cE '^[EW]: ' "$work/lintian") errors and warnings"
+else
+  fail "no lintian (run scripts/bootstrap)"
+fi
 finish
 
 # A throwaway Debian 12 root: made once by debootstrap and kept under build/,

@@ -116,7 +116,8 @@ rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
 # line naming what could not be allocated and its size, status 1, nothing
 # left behind. A render needs one screen (8 bytes a pixel: the back buffer
 # and what was presented), one sprite (4), the sprite's copy for drawing with
-# GDI calls (4; the saver does without it when memory is short) and one
+# GDI calls (4; the saver would do without it, but its sprite then stays
+# transparent and the picture black: a render counts it as failed) and one
 # picture (3). The figure --help gives, plus 64 MiB for the program and its
 # libraries, is enough for 8192x8192.
 per_pixel=$("$render" --help | grep -o 'about [0-9]* bytes a pixel' | grep -o '[0-9]*')
@@ -125,8 +126,10 @@ memory_cases=(
   "300000 8192x8192 --screen s.ppm|a 8192x8192 screen (512 MiB)"
   "2000000 16384x16384 --screen s.ppm|a 16384x16384 screen (2048 MiB)"
   "600000 8192x8192 --screen s.png|a 8192x8192 sprite (256 MiB)"
-  "850000 8192x8192 --sprite s.ppm|a 8192x8192 picture (192 MiB)"
-  "850000 8192x8192 --frames-dir frames|a 8192x8192 picture (192 MiB)"
+  "1150000 8192x8192 --sprite s.ppm|a 8192x8192 picture (192 MiB)"
+  "1150000 8192x8192 --frames-dir frames|a 8192x8192 picture (192 MiB)"
+  "260000 4096x4096 --frames 50 --screen t.ppm --sprite ts.ppm|a 4096x4096 surface (64 MiB)"
+  "1000000 8192x8192 --frames 50 --screen t.ppm --sprite ts.ppm|a 8192x8192 surface (256 MiB)"
   "$enough 8192x8192 --screen s.ppm --sprite t.ppm|"
 )
 for case in "${memory_cases[@]}"; do
@@ -168,6 +171,21 @@ if mkdir "$full" && mount -t tmpfs -o size=1m tmpfs "$full" 2>"$work/log/mount";
       fail "$output on a full device: status $status, left: $remains, message: $message"
     rm -rf "$full/frames"
   done
+  # A file with a second name, rewritten in place where the new picture does
+  # not fit: both names keep the old picture whole.
+  checked=$((checked + 1))
+  rm -f "$full/filler"
+  head -c 100000 /dev/urandom >"$full/h.ppm"
+  ln "$full/h.ppm" "$full/h2.ppm"
+  before=$(md5sum <"$full/h.ppm")
+  message=$(cd "$full" && "$render" --size 400x500 --seed 1 --frames 1 --screen h.ppm 2>&1 >/dev/null)
+  status=$?
+  remains=$(cd "$full" && printf '%s ' .[!.]* *)
+  [ "$status" = 1 ] && [[ "$message" == *": No space left on device" ]] &&
+    [ "$(md5sum <"$full/h.ppm")" = "$before" ] && [ "$(stat -c %h "$full/h2.ppm")" = 2 ] &&
+    [ "$remains" = "h.ppm h2.ppm " ] ||
+    fail "a linked file rewritten on a full device: status $status, left: $remains," \
+      "$(stat -c '%n %s bytes' "$full"/*.ppm | tr '\n' ' ')message: $message"
 else
   echo "render_bad_input: SKIPPED full-device checks: cannot mount a tmpfs:" \
     "$(head -n 1 "$work/log/mount")" >&2
@@ -209,6 +227,147 @@ for signal in INT TERM HUP; do
     rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
   done
 done
+
+# --- every other signal that ends a program, while a picture is written: it
+# ends the program all the same, and no temporary file is left. Each wait is
+# limited, and says what it waited for.
+wait_for() {  # SECONDS WHAT COMMAND...: polls COMMAND until it succeeds, without a fork
+  local limit=$((${EPOCHREALTIME%.*} + $1)) what=$2
+  shift 2
+  until "$@"; do
+    if [ "${EPOCHREALTIME%.*}" -gt "$limit" ]; then
+      echo "render_bad_input: gave up waiting for $what" >&2
+      return 1
+    fi
+  done
+}
+has_bytes() {  # FOLDER: a temporary file with bytes is there
+  local temporaries=("$1"/.vennark-*)
+  [ "${#temporaries[@]}" != 0 ] && [ -s "${temporaries[0]}" ]
+}
+gone_or() {  # PID COMMAND...: COMMAND succeeds, or PID has ended
+  local pid=$1
+  shift
+  "$@" || ! kill -0 "$pid" 2>/dev/null
+}
+not_empty() { [ -s "$1" ]; }
+# SIGNAL WHEN ARGS...: starts the renderer in cwd with every signal at its
+# default, sends SIGNAL once WHEN (a command) holds, and gives its status.
+signal_when() {
+  local signal=$1 when=$2
+  shift 2
+  (cd "$work/cwd" && exec env --default-signal "$render" "$@" 2>"$work/log/err") &
+  local pid=$!
+  # shellcheck disable=SC2086 # WHEN is a command and its arguments
+  wait_for 60 "$when before SIG$signal" gone_or "$pid" $when
+  kill -s "$signal" "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+for signal in QUIT USR1 USR2 PIPE ALRM; do
+  checked=$((checked + 1))
+  printf 'old picture' >"$work/cwd/keep.ppm"
+  signal_when "$signal" "has_bytes $work/cwd" --size 4096x4096 --seed 1 --frames 1 --screen keep.ppm
+  status=$?
+  want=$((128 + $(kill -l "$signal")))
+  remains=$(cd "$work/cwd" && printf '%s ' .[!.]* *)
+  [ "$status" = "$want" ] && [ "$(cat "$work/cwd/keep.ppm")" = "old picture" ] &&
+    [ "$remains" = "keep.ppm " ] ||
+    fail "SIG$signal while writing: status $status, not $want; left: $remains"
+  rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
+done
+
+# A file with a second name is rewritten in place. A signal during that copy
+# waits until it is whole: both names then show the whole new picture. The old
+# file is empty, so that the copy's start (the space reserved) shows at once.
+"$render" --size 4096x4096 --seed 1 --frames 1 --screen "$work/log/new.ppm" 2>/dev/null
+new_size=$(stat -c %s "$work/log/new.ppm")
+for signal in TERM INT; do
+  checked=$((checked + 1))
+  : >"$work/cwd/linked.ppm"
+  ln "$work/cwd/linked.ppm" "$work/cwd/second.ppm"
+  signal_when "$signal" "not_empty $work/cwd/linked.ppm" \
+    --size 4096x4096 --seed 1 --frames 1 --screen linked.ppm
+  status=$?
+  want=$((128 + $(kill -l "$signal")))
+  remains=$(cd "$work/cwd" && printf '%s ' .[!.]* *)
+  [ "$status" = "$want" ] && cmp -s "$work/cwd/linked.ppm" "$work/log/new.ppm" &&
+    [ "$(stat -c %h "$work/cwd/second.ppm")" = 2 ] && [ "$remains" = "linked.ppm second.ppm " ] ||
+    fail "SIG$signal during the in-place copy: status $status (want $want); left: $remains;" \
+      "$(cmp "$work/cwd/linked.ppm" "$work/log/new.ppm" 2>&1 | head -n 1);" \
+      "$(stat -c '%n %s bytes %h links' "$work"/cwd/*.ppm | tr '\n' ' ')(new: $new_size bytes)"
+  rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
+done
+
+# Started with SIGHUP ignored, as nohup starts it: SIGHUP stays ignored.
+checked=$((checked + 1))
+(cd "$work/cwd" && exec env --default-signal --ignore-signal=HUP "$render" --size 4096x4096 \
+  --seed 1 --frames 1 --screen kept.ppm 2>"$work/log/err") &
+pid=$!
+wait_for 60 "a temporary file before SIGHUP" gone_or "$pid" has_bytes "$work/cwd"
+kill -s HUP "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+status=$?
+cmp -s "$work/cwd/kept.ppm" "$work/log/new.ppm" && [ "$status" = 0 ] ||
+  fail "SIGHUP ignored at the start ended the renderer: status $status, $(cat "$work/log/err")"
+rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
+
+# Over the file size limit with SIGXFSZ at its default: a message, status 1,
+# nothing left.
+checked=$((checked + 1))
+message=$(cd "$work/cwd" && ulimit -f 100 &&
+  exec env --default-signal=XFSZ "$render" --size 400x500 --seed 1 --frames 1 --screen big.ppm 2>&1)
+status=$?
+[ "$status" = 1 ] && [ "$message" = "vennark-render: cannot write 'big.ppm': File too large" ] &&
+  [ -z "$(ls -A "$work/cwd")" ] ||
+  fail "over the file size limit: status $status, left: $(ls -A "$work/cwd"), message: $message"
+
+# --- targets that are not regular files: written into as they are, or refused
+# with one line; never replaced. NAME|MADE BY|STATUS|WHAT MUST HOLD AFTERWARDS
+node_cases=(
+  "full.png|mknod full.png c 1 7|1|[ -c full.png ] && [ \"\$(stat -c %t,%T full.png)\" = 1,7 ]"
+  "null.ppm|ln -s /dev/null null.ppm|0|[ -L null.ppm ] && [ -c /dev/null ]"
+  "fifo.ppm|mkfifo fifo.ppm|0|[ -p fifo.ppm ] && [ \"\$(wc -c <../log/fifo)\" = 6013 ]"
+  "socket.png|python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind(\"socket.png\")'|1|[ -S socket.png ]"
+)
+for case in "${node_cases[@]}"; do
+  IFS='|' read -r name make want holds <<<"$case"
+  checked=$((checked + 1))
+  if ! (cd "$work/cwd" && eval "$make") 2>"$work/log/make"; then
+    echo "render_bad_input: SKIPPED $name: cannot make it: $(head -n 1 "$work/log/make")" >&2
+    continue
+  fi
+  : >"$work/log/fifo"
+  [ -p "$work/cwd/$name" ] && timeout 30 cat "$work/cwd/$name" >"$work/log/fifo" &
+  reader=$!
+  message=$(cd "$work/cwd" && timeout 30 "$render" --size 40x50 --seed 1 --frames 1 --screen "$name" 2>&1)
+  status=$?
+  wait "$reader"
+  [ "$status" = "$want" ] && [ "$(wc -l <<<"$message")" -le 1 ] && (cd "$work/cwd" && eval "$holds") &&
+    [ "$(ls -A "$work/cwd")" = "$name" ] ||
+    fail "$name ($make): status $status, not $want; left: $(ls -lA "$work/cwd" | tail -n +2 | tr '\n' ' ')" \
+      "message: $message"
+  rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
+done
+
+# --- a failed rename leaves no temporary file: another user's file in a
+# sticky folder can be neither replaced nor removed.
+if [ "$(id -u)" = 0 ] && getent passwd nobody >/dev/null && command -v setpriv >/dev/null; then
+  checked=$((checked + 1))
+  chmod 755 "$work"
+  mkdir -m 1777 "$work/sticky"
+  printf "root's picture" >"$work/sticky/theirs.ppm"
+  chmod 644 "$work/sticky/theirs.ppm"
+  message=$(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+    "$render" --size 8x8 --seed 1 --frames 1 --screen "$work/sticky/theirs.ppm" 2>&1)
+  status=$?
+  [ "$status" = 1 ] && [[ "$message" == *": Operation not permitted" ]] &&
+    [ "$(cat "$work/sticky/theirs.ppm")" = "root's picture" ] &&
+    [ "$(ls -A "$work/sticky")" = theirs.ppm ] ||
+    fail "replacing root's file in a sticky folder as nobody: status $status, left:" \
+      "$(ls -A "$work/sticky" | tr '\n' ' '), message: $message"
+else
+  echo "render_bad_input: SKIPPED the sticky folder: needs root, a user nobody and setpriv" >&2
+fi
 
 for request in --help --version --settings; do
   checked=$((checked + 1))

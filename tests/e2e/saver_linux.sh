@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Linux saver as a user meets it, on a virtual X display: the window covers
 # the display with the pointer hidden, rings in several colours appear on black,
-# a close request leaves it running, a held Escape or SIGTERM ends it with exit code 0,
+# a close request leaves it running, a held Escape ends it with exit code 0 and
+# SIGTERM or SIGINT by that signal, promptly whatever it waits for,
 # every form of "delay=" is accepted, --help and --version answer, a bad option
 # of the Linux build is a usage fault (exit code 2), and without
 # a usable display the program says so in one line and exits 1. VENNARK_DISPLAY
@@ -128,15 +129,15 @@ delay = 7
 FORMS
 
 # SIGTERM, as a session manager or the daemon sends it, ends the saver cleanly
-# with 0 within a frame, also in its own window.
+# within a frame, also in its own window, and then by that signal (143).
 if start -delay=20; then
   started=$(date +%s%N)
   kill -TERM "$pid"
   wait_at_most "$pid" 10 "saver_linux: the saver after SIGTERM"
   status=$?
   took=$((($(date +%s%N) - started) / 1000000))
-  [ "$status" -eq 0 ] && [ "$took" -lt 5000 ] && [ ! -s "$work/out" ] ||
-    fail "SIGTERM: exit code $status after $took ms, output: $(cat "$work/out")"
+  [ "$status" -eq 143 ] && [ "$took" -lt 5000 ] && [ ! -s "$work/out" ] ||
+    fail "SIGTERM: status $status after $took ms, output: $(cat "$work/out")"
   pid=""
 fi
 
@@ -181,6 +182,168 @@ no X server at DISPLAY|-u WAYLAND_DISPLAY DISPLAY=:59
 SDL dummy driver|SDL_VIDEODRIVER=dummy
 SDL offscreen driver|SDL_VIDEODRIVER=offscreen
 NODISPLAY
+
+# --- SIGTERM and SIGINT end the program promptly, whatever it waits for, by
+# that signal. Every wait here has a limit and says what it waited for.
+ms_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
+
+# wait_until SECONDS WHAT COMMAND...: polls COMMAND; false, and says so, at the limit.
+wait_until() {
+  local deadline=$((SECONDS + $1)) what=$2
+  shift 2
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || { fail "gave up waiting for $what"; return 1; }
+    sleep 0.05
+  done
+}
+frames_at_least() { [ "$(cat "$2" 2>/dev/null || echo 0)" -ge "$1" ] 2>/dev/null; }
+not_running() { ! kill -0 "$1" 2>/dev/null; }
+
+# stops_by SIGNAL LIMIT_MS WHAT: sends SIGNAL to $pid, which must end by it
+# within LIMIT_MS (it is killed after 5 s).
+stops_by() {
+  local signal=$1 limit=$2 what=$3 started status took
+  started=$(date +%s%N)
+  kill -s "$signal" "$pid"
+  wait_until 5 "$what to end after SIG$signal" not_running "$pid" || kill -KILL "$pid"
+  wait "$pid" 2>/dev/null
+  status=$?
+  took=$(ms_since "$started")
+  [ "$status" = $((128 + $(kill -l "$signal"))) ] && [ "$took" -lt "$limit" ] ||
+    fail "$what: status $status $took ms after SIG$signal; output: $(cat "$work/out")"
+  pid=""
+}
+
+# launch ENV... -- ARGS...: starts the saver in the background under env ENV,
+# every signal at its default unless ENV says otherwise; sets pid.
+launch() {
+  local variables=()
+  while [ "$1" != -- ]; do variables+=("$1") && shift; done
+  shift
+  rm -f "$work/frames"  # no count of an earlier run may pass for this one's
+  env --default-signal "${variables[@]}" "$saver" "$@" >"$work/out" 2>&1 &
+  pid=$!
+}
+
+# In its own window, and holding the picture after --frames N until Escape.
+while IFS='|' read -r case signal args; do
+  # shellcheck disable=SC2086 # the options
+  launch -- --frames-report "$work/frames" $args
+  wait_until 60 "3 frames of: $case" frames_at_least 3 "$work/frames" &&
+    stops_by "$signal" 1500 "$case"
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  pid=""
+done <<'RUNNING'
+running, SIGTERM|TERM|-delay=5
+running, SIGINT|INT|-delay=5
+holding the picture after --frames 3, SIGTERM|TERM|--frames 3
+holding the picture after --frames 3, SIGINT|INT|--frames 3
+RUNNING
+
+# Started with SIGINT ignored (a background job, nohup): SIGINT stays ignored.
+launch --ignore-signal=INT -- --frames-report "$work/frames" -delay=5
+if wait_until 60 "3 frames with SIGINT ignored" frames_at_least 3 "$work/frames"; then
+  kill -INT "$pid"
+  sleep 1
+  kill -0 "$pid" 2>/dev/null || fail "SIGINT ended a saver started with SIGINT ignored"
+fi
+kill -0 "$pid" 2>/dev/null && stops_by TERM 2000 "SIGTERM after an ignored SIGINT"
+
+# An X display that accepts the connection and never answers.
+silent_display() {  # NUMBER: a listener at /tmp/.X11-unix/XNUMBER for 60 s; notes each connection
+  python3 - "$1" "$work/connected" <<'PY' &
+import os, signal, socket, sys, time
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+path = "/tmp/.X11-unix/X" + sys.argv[1]
+listener = socket.socket(socket.AF_UNIX)
+listener.bind(path)
+listener.listen(8)
+listener.settimeout(0.1)
+held, end = [], time.time() + 60
+try:
+    while time.time() < end:
+        try:
+            held.append(listener.accept()[0])
+            open(sys.argv[2], "a").write("x")
+        except socket.timeout:
+            pass
+finally:
+    os.unlink(path)
+PY
+  listener=$!
+}
+connected() { [ -s "$work/connected" ]; }
+number=70
+while [ -e "/tmp/.X11-unix/X$number" ] && [ "$number" -lt 99 ]; do number=$((number + 1)); done
+mkdir -p /tmp/.X11-unix
+silent_display "$number"
+wait_until 20 "the silent display's socket" test -S "/tmp/.X11-unix/X$number"
+for signal in TERM INT; do
+  : >"$work/connected"
+  launch -u WAYLAND_DISPLAY DISPLAY=":$number" --
+  wait_until 10 "a connection to the silent display" connected &&
+    stops_by "$signal" 1000 "waiting for a display that never answers"
+  kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  pid=""
+done
+kill "$listener" 2>/dev/null
+wait "$listener" 2>/dev/null
+
+# private_display: starts an Xvfb of its own; sets server (its pid) and server_number.
+private_display() {
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  server=$!
+  wait_until 10 "Xvfb to name its display" test -s "$work/display"
+  server_number=$(head -n 1 "$work/display")
+}
+
+# An X server stopped with SIGSTOP while the saver runs on it.
+if command -v Xvfb >/dev/null; then
+  for signal in TERM INT; do
+    private_display
+    launch DISPLAY=":$server_number" -- --frames-report "$work/frames" -delay=5
+    if wait_until 30 "3 frames on the private display" frames_at_least 3 "$work/frames"; then
+      kill -STOP "$server"
+      sleep 0.3
+      stops_by "$signal" 4000 "a stopped X server"
+    fi
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  pid=""
+    kill -CONT "$server"
+    kill "$server"
+    wait "$server" 2>/dev/null
+  done
+else
+  echo "saver_linux: SKIPPED the stopped X server: no Xvfb" >&2
+fi
+
+# Without a session bus, no bus is started that outlives the saver (libdbus
+# would run dbus-launch --autolaunch). On a display of its own, where no
+# earlier run can have left a bus; what the saver started carries its marker
+# in its environment.
+if command -v dbus-launch >/dev/null && command -v Xvfb >/dev/null; then
+  private_display
+  marker="VENNARK_BUS_PROBE=$$"
+  launch -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work" DISPLAY=":$server_number" \
+    "$marker" -- --frames-report "$work/frames" -delay=5
+  wait_until 60 "3 frames without a session bus" frames_at_least 3 "$work/frames" &&
+    stops_by TERM 2000 "without a session bus"
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  pid=""
+  sleep 0.5
+  left=$(grep -lzx "$marker" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 | tr '\n' ' ')
+  left=${left% }
+  if [ -n "$left" ]; then
+    fail "processes left after a run without a session bus: $(ps -o pid=,args= -p "${left// /,}")"
+    # shellcheck disable=SC2086 # one number each
+    kill $left 2>/dev/null
+  fi
+  kill "$server"
+  wait "$server" 2>/dev/null
+else
+  echo "saver_linux: SKIPPED the session bus check: no dbus-launch (dbus-x11) or no Xvfb" >&2
+fi
 
 [ "$failures" -eq 0 ] && echo "saver_linux: all checks passed"
 [ "$failures" -eq 0 ]

@@ -5,7 +5,7 @@
 # (Wayland is chosen) and on an output of scale 2 (the saver covers the
 # output's device pixels). Escape sent by wtype, held or tapped, ends it with
 # exit code 0 on every try; a close request is ignored; keypad minus and plus
-# change its speed; SIGTERM ends it with 0, and a compositor that goes away ends
+# change its speed; SIGTERM ends it by that signal (status 143), and a compositor that goes away ends
 # it with exit code 1 and one line; the graphics-device suite passes on the
 # Wayland device. Pictures of a failed comparison are kept
 # under build/saver_wayland. VENNARK_LINUX_BIN: the folder of the programs.
@@ -192,10 +192,10 @@ after=$(rate 2)
 [ $((after * 3)) -gt $((before * 4)) ] || fail "keypad plus: $before frames/s before, $after after"
 say "keypad plus: $before frames/s, then $after"
 
-# 6. SIGTERM ends it with 0.
+# 6. SIGTERM ends it by that signal: a shell sees 143.
 kill -TERM "$pid"
 wait_end 5 "SIGTERM"
-[ "$status" -eq 0 ] || fail "SIGTERM: exit code $status: $(cat "$work/out")"
+[ "$status" -eq 143 ] || fail "SIGTERM: exit code $status: $(cat "$work/out")"
 
 # 7. On an output of scale 2 the saver still covers its 1024x768 device pixels.
 swaymsg -q output HEADLESS-1 scale 2 || fail "swaymsg could not scale the output"

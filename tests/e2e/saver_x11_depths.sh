@@ -148,7 +148,7 @@ run_case() {  # DEPTH WINDOW EXPECTED SERVER
   else
     fail "$name: $verdict"
   fi
-  # SIGTERM ends it in any window, with exit code 0.
+  # SIGTERM ends it in any window, by that signal (status 143).
   kill -TERM "$pid"
   for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then
@@ -157,7 +157,7 @@ run_case() {  # DEPTH WINDOW EXPECTED SERVER
     wait "$pid"
     status=$?
     pid=""
-    [ "$status" -eq 0 ] || fail "$name: exit code $status after SIGTERM"
+    [ "$status" -eq 143 ] || fail "$name: exit code $status after SIGTERM"
   fi
   stop_all_but_display
 }

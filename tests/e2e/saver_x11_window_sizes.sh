@@ -2,8 +2,8 @@
 # The Linux saver in a window of another program (-window-id) of any size from
 # 1x1 up: in windows of 1x1, 2x2, 1x10 and 10x1 it keeps showing frames; in a
 # window that starts at 1x1, grows, shrinks to 1x1 again and grows once more it
-# follows every size and shows rings after each growth. SIGTERM ends it with
-# exit code 0. Starts a private Xvfb (the first free display from :140 up);
+# follows every size and shows rings after each growth. SIGTERM ends it by
+# that signal (status 143). Starts a private Xvfb (the first free display from :140 up);
 # VENNARK_LINUX_BIN is the folder of the programs (default build/linux/bin).
 set -uo pipefail
 
@@ -80,7 +80,7 @@ start() {  # W H: a window of another program of that size, and the saver in it
   pid=$!
 }
 
-stop() {  # WHAT: SIGTERM ends the saver with exit code 0
+stop() {  # WHAT: SIGTERM ends the saver by that signal (status 143)
   kill -TERM "$pid" 2>/dev/null
   for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then
@@ -89,7 +89,7 @@ stop() {  # WHAT: SIGTERM ends the saver with exit code 0
   else
     wait "$pid"
     local status=$?
-    [ "$status" -eq 0 ] || fail "$1: exit code $status after SIGTERM: $(cat "$work/out")"
+    [ "$status" -eq 143 ] || fail "$1: exit code $status after SIGTERM: $(cat "$work/out")"
   fi
   pid=""
   end "$holder_pid"

@@ -4,11 +4,13 @@
 # -window-id or XSCREENSAVER_WINDOW, and with -root on the root window or in
 # the window that announces itself as the virtual root, with no
 # window of its own and the pointer left alone; it follows a resize of that
-# window; SIGTERM, or the window going away, ends it promptly with exit code 0;
+# window; SIGTERM ends it promptly by that signal (status 143, which the daemon
+# logs as a normal end), the window going away with exit code 0;
 # a bad window id is one line and exit code 1.
 # Inside the real XScreenSaver daemon, run as an unprivileged user with a
 # private ~/.xscreensaver that lists only this module: -activate and -select 1
-# show rings over the display, -deactivate leaves no process of ours behind.
+# show rings over the display, -deactivate leaves no process of ours behind and
+# the daemon sees the module end normally, by its SIGTERM.
 # Exits 77 after the first part when the daemon cannot run here (not installed,
 # or no unprivileged user to run it as). VENNARK_DISPLAY (or DISPLAY) names the
 # display; VENNARK_LINUX_BIN the folder of the programs (default build/linux/bin).
@@ -94,7 +96,7 @@ report() {
   fi
 }
 
-# ends_on_term WHAT: SIGTERM ends the program within 2 s with 0 and nothing said.
+# ends_on_term WHAT: SIGTERM ends the program within 2 s by SIGTERM, nothing said.
 ends_on_term() {
   local started=$(date +%s%N) status
   kill -TERM "$pid"
@@ -108,7 +110,7 @@ ends_on_term() {
   fi
   wait "$pid"
   status=$?
-  [ "$status" -eq 0 ] || fail "$1: exit code $status after SIGTERM"
+  [ "$status" -eq 143 ] || fail "$1: status $status after SIGTERM, not 143 (ended by it)"
   [ -s "$work/out" ] && fail "$1: said: $(cat "$work/out")"
   echo "saver_xscreensaver: $1 ended $((($(date +%s%N) - started) / 1000000)) ms after SIGTERM"
 }
@@ -283,6 +285,10 @@ for command in -activate "-select 1"; do
   fi
 done
 grep -E "^vennark|X Error" "$work/daemon.log" >&2 && fail "the module reported errors in the daemon's log"
+# The module ends by the SIGTERM the daemon sent, as the daemon's own modules do:
+# "exited normally with SIGTERM", never "exited abnormally".
+grep -E "\(vennark\) exited abnormally" "$work/daemon.log" >&2 &&
+  fail "the daemon logged an abnormal end of the module"
 
 [ "$failures" -eq 0 ] && echo "saver_xscreensaver: all checks passed"
 [ "$failures" -eq 0 ]

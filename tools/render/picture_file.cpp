@@ -1,6 +1,7 @@
 // Writes pictures through a temporary file beside the target and a rename, so
 // that readers never see half a picture and a failure leaves nothing behind.
-// A signal that ends the program removes the temporary file too.
+// Every signal that would end the program removes the temporary file first.
+// A device or a FIFO is written into as it is: only a regular file is replaced.
 #include "picture_file.h"
 
 #include <fcntl.h>
@@ -29,7 +30,15 @@ struct PendingTemporary {
 };
 PendingTemporary pending;
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process and that comes from
+// outside, and abort's; the real-time signals come on top. SIGXFSZ is ignored
+// instead (see below).
+constexpr int kEndingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGALRM,
+                                  SIGUSR1,   SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
+#ifdef SIGSTKFLT
+                                  SIGSTKFLT,
+#endif
+                                  SIGPWR,    SIGABRT};
 
 // A short fixed name, so that a target name up to the file system's limit
 // still fits, and an unpredictable one, so that no leftover or other program
@@ -45,10 +54,13 @@ sigset_t EndingSignals() {
   sigset_t set;
   sigemptyset(&set);
   for (int signal : kEndingSignals) sigaddset(&set, signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
   return set;
 }
 
-// A signal the program was started with ignored (nohup) stays ignored.
+// A signal the program was started with ignored (nohup) stays ignored. Going
+// over the file size limit would end the program silently in the middle of a
+// write; ignored, the write fails with EFBIG and says "File too large".
 void InstallSignalHandlers() {
   if (pending.handlersInstalled) return;
   pending.handlersInstalled = true;
@@ -56,12 +68,15 @@ void InstallSignalHandlers() {
   action.sa_handler = RemovePendingAndEnd;
   action.sa_mask = EndingSignals();
   action.sa_flags = SA_RESETHAND;
-  for (int signal : kEndingSignals) {
+  for (int signal = 1; signal <= SIGRTMAX; ++signal) {
     struct sigaction old {};
-    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
-      sigaction(signal, &action, nullptr);
+    if (sigismember(&action.sa_mask, signal) != 1 || sigaction(signal, nullptr, &old) != 0 ||
+        old.sa_handler == SIG_IGN) {
+      continue;
     }
+    sigaction(signal, &action, nullptr);
   }
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 sigset_t BlockEndingSignals() {
@@ -189,30 +204,79 @@ bool WritePng(FILE* file, const Picture& picture, std::string* why) {
   return written != 0;
 }
 
-// Copies the finished temporary file over target's own bytes.
-bool CopyInPlace(int from, const std::string& target) {
-  if (lseek(from, 0, SEEK_SET) != 0) return false;
-  int to = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (to < 0) return false;
+bool CopyBytes(int from, int to) {
   char buffer[1 << 16];
-  bool copied = true;
   for (;;) {
     ssize_t got = read(from, buffer, sizeof buffer);
-    if (got <= 0) {
-      copied = got == 0;
-      break;
-    }
-    for (ssize_t put = 0; put < got && copied;) {
+    if (got <= 0) return got == 0;
+    for (ssize_t put = 0; put < got;) {
       ssize_t wrote = write(to, buffer + put, static_cast<size_t>(got - put));
-      if (wrote < 0) copied = false;
+      if (wrote < 0) return false;
       put += wrote;
     }
-    if (!copied) break;
   }
-  int fault = errno;
+}
+
+// Copies the finished temporary file over target's own bytes. The space is
+// reserved first, so a full disk or the file size limit fails before any old
+// byte is touched, and the ending signals wait until the copy is whole.
+bool CopyInPlace(int from, const std::string& target) {
+  struct stat status {};
+  if (fstat(from, &status) != 0 || lseek(from, 0, SEEK_SET) != 0) return false;
+  int to = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (to < 0) return false;
+  struct stat old {};
+  bool copied = fstat(to, &old) == 0;
+  int fault = copied ? posix_fallocate(to, 0, status.st_size) : errno;
+  if (copied && fault != 0) {
+    // A failed reservation may have grown the file; its old bytes are untouched.
+    int kept = ftruncate(to, old.st_size);
+    static_cast<void>(kept);
+    copied = false;
+  }
+  if (copied) {
+    sigset_t signals = BlockEndingSignals();
+    copied = CopyBytes(from, to) && ftruncate(to, status.st_size) == 0;
+    fault = errno;
+    RestoreSignals(signals);
+  }
   if (close(to) != 0 && copied) return false;
   errno = fault;
   return copied;
+}
+
+// Writes the picture straight into what is not a regular file (a device, a
+// FIFO), as a shell's redirection would: such a node is never replaced.
+bool WriteIntoNode(const std::string& target, PictureFormat format, const Picture& picture,
+                   std::string* why) {
+  int descriptor = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  FILE* file = descriptor < 0 ? nullptr : fdopen(descriptor, "wb");
+  if (!file) {
+    *why = std::strerror(errno);
+    if (descriptor >= 0) close(descriptor);
+    return false;
+  }
+  bool written =
+      format == PictureFormat::Png ? WritePng(file, picture, why) : WritePpm(file, picture);
+  if (written && std::fflush(file) != 0) written = false;
+  if (why->empty() && !written) *why = std::strerror(errno);
+  if (std::fclose(file) != 0 && written) {
+    written = false;
+    *why = std::strerror(errno);
+  }
+  return written;
+}
+
+enum class Node { None, Writable, Socket };
+
+// Whether target is neither a regular file nor a folder, and then whether the
+// picture can go into it: a socket cannot be opened.
+Node NodeKind(const std::string& target) {
+  struct stat status {};
+  if (stat(target.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) {
+    return Node::None;
+  }
+  return S_ISSOCK(status.st_mode) ? Node::Socket : Node::Writable;
 }
 }  // namespace
 
@@ -228,6 +292,13 @@ bool WritePictureFile(const std::string& path, const Picture& picture, std::stri
   std::string target;
   if (!ResolveTarget(path, &target, error)) return false;
   if (IsFolder(target)) return (*error = Reason(path, "it is a folder"), false);
+  const Node node = NodeKind(target);
+  if (node == Node::Socket) return (*error = Reason(path, "it is a socket"), false);
+  if (node == Node::Writable) {
+    std::string why;
+    if (WriteIntoNode(target, format, picture, &why)) return true;
+    return (*error = Reason(path, why.c_str()), false);
+  }
   const Replaced replaced = ExistingFile(target);
 
   int descriptor = MakeTemporary(FolderOf(target));
@@ -267,6 +338,13 @@ bool CheckPictureFile(const std::string& path, std::string* error) {
   std::string target;
   if (!ResolveTarget(path, &target, error)) return false;
   if (IsFolder(target)) return (*error = Reason(path, "it is a folder"), false);
+  const Node node = NodeKind(target);
+  if (node == Node::Socket) return (*error = Reason(path, "it is a socket"), false);
+  // Opening a FIFO to try it would wait for its reader.
+  if (node == Node::Writable) {
+    if (access(target.c_str(), W_OK) == 0) return true;
+    return (*error = Reason(path, std::strerror(errno)), false);
+  }
   int descriptor = MakeTemporary(FolderOf(target));
   if (descriptor < 0) return (*error = Reason(path, std::strerror(errno)), false);
   close(descriptor);

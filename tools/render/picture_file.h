@@ -16,8 +16,10 @@ struct Picture {
 // an ending signal leaves no partial picture. A file that is replaced keeps
 // its permission bits; a symbolic link is written through to the file it
 // names, and a file with several hard links is rewritten in place, so that
-// all its names show the new picture. On failure returns false with a
-// one-line reason.
+// all its names show the new picture: its space is reserved before the copy,
+// which no ending signal interrupts, so it holds the old picture or the new
+// one. A device or a FIFO is written into as it is, never replaced; a socket
+// is refused. On failure returns false with a one-line reason.
 bool WritePictureFile(const std::string& path, const Picture& picture, std::string* error);
 
 // Tells whether a picture could be placed at path (its folder takes a new

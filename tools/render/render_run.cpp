@@ -19,6 +19,7 @@
 #include "saver/saver.h"
 #include "saver/settings.h"
 #include "saver_pictures.h"
+#include "screen/memory/memory_device.h"
 
 namespace {
 // The memory device's back buffer and the picture it last presented; the sprite's texels.
@@ -92,6 +93,16 @@ std::string MemoryShort(const char* what, int32_t width, int32_t height, int32_t
          " " + what + " (" + std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB)";
 }
 
+// The saver carries on without what the device refused (the sprite's copy for
+// drawing with GDI, which also blacks the sprite out), but its picture is then
+// not the one asked for.
+bool NothingRefused(std::string* error) {
+  int32_t width = 0, height = 0;
+  if (MemoryRefusals(&width, &height) == 0) return true;
+  *error = MemoryShort("surface", width, height, kSpriteBytesPerPixel);
+  return false;
+}
+
 // Reads one of the saver's pictures and writes it; only one is held at a time.
 bool WriteSaverPicture(bool (*read)(Picture*), const std::string& path, std::string* error) {
   Picture picture;
@@ -154,7 +165,8 @@ int RenderPictures(const RenderOptions& o, bool showProgress, std::string* error
     ok = false;
     *error = MemoryShort("sprite", o.width, o.height, kSpriteBytesPerPixel);
   }
-  ok = ok && RenderFrames(o, frames, &session, showProgress, error);
+  ok = ok && NothingRefused(error) && RenderFrames(o, frames, &session, showProgress, error) &&
+       NothingRefused(error);
   if (ok && !o.screenFile.empty()) ok = WriteSaverPicture(ReadScreenPicture, o.screenFile, error);
   if (ok && !o.spriteFile.empty()) ok = WriteSaverPicture(ReadSpritePicture, o.spriteFile, error);
   TearDownSaver(&session);

@@ -2,11 +2,17 @@
 #include "saver/sdl/display.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+// What SDL's X11 driver and its libraries take at least, give or take.
+constexpr size_t kMemoryTrialBytes = 64u << 20;
+
 std::string Variable(const char* name) {
   std::string text = name;
   const char* value = std::getenv(name);
@@ -22,6 +28,38 @@ std::string Variable(const char* name) {
 std::string Tried() {
   return Variable("DISPLAY") + ", " + Variable("WAYLAND_DISPLAY");
 }
+
+// Without a session bus libdbus would start one through "dbus-launch
+// --autolaunch" when SDL asks for it (screen saver, input methods), and that
+// bus lives on after the saver until the X server ends. A bus it would find
+// by itself (the variable, or the user's bus in XDG_RUNTIME_DIR) is used.
+void KeepDbusFromAutolaunching() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat status {};
+  if (runtime && *runtime && stat((std::string(runtime) + "/bus").c_str(), &status) == 0 &&
+      S_ISSOCK(status.st_mode)) {
+    return;
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
+// SDL says only "x11 not available" when its X11 driver does not start, also
+// when the server is there and memory ran short while the driver loaded its
+// libraries or set itself up. Told apart here, after the fact.
+std::string WhyX11Failed() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return "";
+  Display* opened = XOpenDisplay(nullptr);
+  if (!opened) return "";
+  XCloseDisplay(opened);
+  void* trial = mmap(nullptr, kMemoryTrialBytes, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (trial == MAP_FAILED) return " (the X server answers, but there is not enough memory)";
+  munmap(trial, kMemoryTrialBytes);
+  return " (the X server answers, but SDL's X11 driver did not start: short of memory?)";
+}
 }  // namespace
 
 bool OpenDisplay(std::string* problem, bool x11Only) {
@@ -32,8 +70,9 @@ bool OpenDisplay(std::string* problem, bool x11Only) {
   // and libwayland would only add a line of its own to the reason.
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (x11Only || !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  KeepDbusFromAutolaunching();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *problem = "cannot open a display (" + Tried() + "): " + SDL_GetError();
+    *problem = "cannot open a display (" + Tried() + "): " + SDL_GetError() + WhyX11Failed();
     return false;
   }
   const char* driver = SDL_GetCurrentVideoDriver();

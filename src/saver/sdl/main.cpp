@@ -40,7 +40,8 @@ constexpr const char* kUsage =
     "Without -root or -window-id the saver draws in XSCREENSAVER_WINDOW when that\n"
     "is set (XScreenSaver sets it), else in a full-screen window of its own.\n"
     "In a given window it takes that window's size and follows it, and leaves the\n"
-    "keyboard and the pointer alone. SIGTERM ends it cleanly, in any window.\n"
+    "keyboard and the pointer alone. SIGTERM and SIGINT end it cleanly, in any\n"
+    "window, and then by that signal.\n"
     "\n"
     "Its own window goes on Wayland when WAYLAND_DISPLAY names a compositor that\n"
     "answers, even where DISPLAY is set too: there it shows the output's own pixels\n"
@@ -52,7 +53,7 @@ constexpr const char* kUsage =
 constexpr const char* kUsageEnd =
     "\n"
     "Keys (own window): Escape ends the saver; keypad minus slows it down, keypad\n"
-    "plus speeds it up. Exit codes: 0 after Escape or SIGTERM, 1 when there is no\n"
+    "plus speeds it up. Exit codes: 0 after Escape, 1 when there is no\n"
     "display, no such window or no screen can be made, 2 for a bad option.\n";
 
 // Only a whole argument counts, so that the saver's own parameters stay as they are.
@@ -93,8 +94,8 @@ int main(int argc, char** argv) {
     std::puts("vennark " VENNARK_VERSION);
     return 0;
   }
-  // From the start, so that a SIGTERM that comes early still ends the program
-  // cleanly (SDL then leaves the signal alone).
+  // From the start, so that a SIGTERM that comes early, while the display is
+  // still being opened, ends the program at once (SDL then leaves it alone).
   StopSaverOnTerminate();
   std::string problem;
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -126,7 +127,9 @@ int main(int argc, char** argv) {
     InstallKeyboardSource(SdlKeyboard());
   }
   InstallSaverClock(PosixClock());
+  DeferSaverStopToLoop();
   int status = RunLinuxSaver(options, given, std::move(line.parameters), &problem);
+  EndByStopSignal();
   if (compositorLost) {
     std::fputs("vennark: lost the connection to the Wayland compositor\n", stderr);
     return 1;

@@ -23,9 +23,20 @@ struct MemoryDeviceState {
   int32_t direct3dReferences;
   MemoryScreenDevice* device;  // the one open device
   uint64_t texturesMade;
+  // The last object refused for want of memory, which callers that go on
+  // without it (the sprite's copy for GDI) never report.
+  int32_t refusals;
+  int32_t refusedWidth, refusedHeight;
 };
 MemoryDeviceState state{
-    {1024, 768, 60, D3DFMT_X8R8G8B8}, D3DDEVCAPS_HWTRANSFORMANDLIGHT, 0, nullptr, 0};
+    {1024, 768, 60, D3DFMT_X8R8G8B8}, D3DDEVCAPS_HWTRANSFORMANDLIGHT, 0, nullptr, 0, 0, 0, 0};
+
+HRESULT RefuseForMemory(uint32_t width, uint32_t height) {
+  ++state.refusals;
+  state.refusedWidth = static_cast<int32_t>(width);
+  state.refusedHeight = static_cast<int32_t>(height);
+  return E_OUTOFMEMORY;
+}
 char direct3dObject;
 
 bool IsThirtyTwoBit(D3DFORMAT format) {
@@ -135,7 +146,7 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
       return D3DERR_NOTAVAILABLE;
     }
     auto* made = new (std::nothrow) MemoryScreenDevice{};
-    if (!made) return E_OUTOFMEMORY;
+    if (!made) return RefuseForMemory(p->BackBufferWidth, p->BackBufferHeight);
     made->references = 1;
     made->backBuffer.device = made;
     const size_t bytes = static_cast<size_t>(p->BackBufferWidth) * p->BackBufferHeight * 4u;
@@ -144,7 +155,7 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
         !made->presented.pixels.Allocate(bytes) || !AllocateChunkMarks(&made->changed, bytes) ||
         !AllocateChunkMarks(&made->active, bytes)) {
       delete made;
-      return E_OUTOFMEMORY;
+      return RefuseForMemory(p->BackBufferWidth, p->BackBufferHeight);
     }
     MarkAllChunks(MarkWords(made->changed), ChunksOf(made->backBuffer));
     MarkAllChunks(MarkWords(made->active), ChunksOf(made->backBuffer));
@@ -249,7 +260,7 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
       return D3DERR_INVALIDCALL;
     }
     auto* made = new (std::nothrow) MemoryTexture{};
-    if (!made) return E_OUTOFMEMORY;
+    if (!made) return RefuseForMemory(width, height);
     made->references = 1;
     made->serial = ++state.texturesMade;
     made->level0.texture = made;
@@ -257,7 +268,7 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
                       format) ||
         !AllocateChunkMarks(&made->level0.written, made->level0.pixels.size())) {
       delete made;
-      return E_OUTOFMEMORY;
+      return RefuseForMemory(width, height);
     }
     *texture = reinterpret_cast<Direct3DTexture*>(made);
     return D3D_OK;
@@ -270,11 +281,11 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
       return D3DERR_INVALIDCALL;
     }
     auto* made = new (std::nothrow) MemorySurface{};
-    if (!made) return E_OUTOFMEMORY;
+    if (!made) return RefuseForMemory(width, height);
     made->references = 1;
     if (!ShapeSurface(made, static_cast<int32_t>(width), static_cast<int32_t>(height), format)) {
       delete made;
-      return E_OUTOFMEMORY;
+      return RefuseForMemory(width, height);
     }
     *surface = reinterpret_cast<Direct3DSurface*>(made);
     return D3D_OK;
@@ -445,6 +456,12 @@ int32_t MemoryPresentCount() {
   return state.device ? state.device->presentCount : 0;
 }
 
+int32_t MemoryRefusals(int32_t* width, int32_t* height) {
+  *width = state.refusedWidth;
+  *height = state.refusedHeight;
+  return state.refusals;
+}
+
 void SetMemoryDeviceCaps(uint32_t devCaps) {
   state.devCaps = devCaps;
 }
@@ -452,4 +469,5 @@ void SetMemoryDeviceCaps(uint32_t devCaps) {
 void ResetMemoryDevice() {
   state.mode = D3DDISPLAYMODE{1024, 768, 60, D3DFMT_X8R8G8B8};
   state.devCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+  state.refusals = 0;
 }

@@ -18,6 +18,9 @@ void SetMemoryDeviceCaps(uint32_t devCaps);
 const uint8_t* MemoryBackBuffer(int32_t* width, int32_t* height, int32_t* pitch);
 const uint8_t* MemoryPresentedPicture(int32_t* width, int32_t* height, int32_t* pitch);
 int32_t MemoryPresentCount();
+// How many surfaces, textures or devices were refused for want of memory since
+// the last reset, and the size of the last one.
+int32_t MemoryRefusals(int32_t* width, int32_t* height);
 
 // Forgets the desktop mode and the caps set; objects still alive stay.
 void ResetMemoryDevice();
