@@ -28,11 +28,11 @@ struct Buffer {
   // Marks the chunk that holds pixel (x, y).
   void Change(int32_t x, int32_t y) {
     const size_t byte = static_cast<size_t>(y) * device.backBuffer.pitch + x * 4;
-    MarkChunk(MarkWords(device.changed), byte / kBlendChunkBytes);
+    MarkChunk(MarkWords(device.changed), byte / kWriteMarkBytes);
   }
   bool Changed(int32_t x, int32_t y) const {
     const size_t byte = static_cast<size_t>(y) * device.backBuffer.pitch + x * 4;
-    return IsChunkMarked(MarkWords(device.changed), byte / kBlendChunkBytes);
+    return IsChunkMarked(MarkWords(device.changed), byte / kWriteMarkBytes);
   }
 };
 
