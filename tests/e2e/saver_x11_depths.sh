@@ -7,8 +7,7 @@
 # or widened by repeating them); at depth 8 (PseudoColor) the program says in
 # one line that it cannot show pictures there and exits 1 at once. A display
 # without MIT-SHM (as over TCP) gets core images and the same picture. Each
-# depth gets a private Xvfb (from the first free display from :120 up);
-# VENNARK_LINUX_BIN is the folder of the programs (default build/linux/bin).
+# depth gets a private Xvfb; VENNARK_LINUX_BIN is the folder of the programs (default build/linux/bin).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -20,21 +19,17 @@ given=200x150  # the other program's window
 seed=20
 frames=300
 work=$(mktemp -d)
+# shellcheck source=lib/wait.sh
+source "$root/tests/e2e/lib/wait.sh"
+# shellcheck source=lib/xvfb.sh
+source "$root/tests/e2e/lib/xvfb.sh"
 xvfb_pid=""
 pid=""
 holder_pid=""
 
-end() {  # PID: ends it, after 3 s for sure
-  kill "$1" 2>/dev/null || return 0
-  for _ in $(seq 30); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
 stop_all() {
-  [ -n "$pid" ] && end "$pid"
-  [ -n "$holder_pid" ] && end "$holder_pid"
-  [ -n "$xvfb_pid" ] && end "$xvfb_pid"
-  pid="" holder_pid="" xvfb_pid=""
+  stop_all_but_display
+  stop_xvfb
 }
 trap 'stop_all; rm -rf "$work"' EXIT
 
@@ -69,16 +64,10 @@ failures=0
 fail() { say "$*"; failures=$((failures + 1)); }
 
 start_display() {  # DEPTH shm|noshm: a private Xvfb of that depth, as DISPLAY
-  local number=120 without=()
-  while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
-    number=$((number + 1))
-  done
+  local without=()
   [ "$2" = noshm ] && without=(-extension MIT-SHM)
-  Xvfb ":$number" -screen 0 "${screen}x$1" "${without[@]}" -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$number"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
+  start_xvfb "${screen}x$1" 30 "${without[@]}" || return 1
+  export DISPLAY=$xvfb_display
 }
 
 # wait_frames FILE N: until the program's counter says N frames (15 s at most).
@@ -163,8 +152,8 @@ run_case() {  # DEPTH WINDOW EXPECTED SERVER
 }
 
 stop_all_but_display() {
-  [ -n "$pid" ] && end "$pid"
-  [ -n "$holder_pid" ] && end "$holder_pid"
+  [ -n "$pid" ] && end_process "$pid"
+  [ -n "$holder_pid" ] && end_process "$holder_pid"
   pid="" holder_pid=""
 }
 

@@ -3,7 +3,7 @@
 # 1x1 up: in windows of 1x1, 2x2, 1x10 and 10x1 it keeps showing frames; in a
 # window that starts at 1x1, grows, shrinks to 1x1 again and grows once more it
 # follows every size and shows rings after each growth. SIGTERM ends it by
-# that signal (status 143). Starts a private Xvfb (the first free display from :140 up);
+# that signal (status 143). Starts a private Xvfb;
 # VENNARK_LINUX_BIN is the folder of the programs (default build/linux/bin).
 set -uo pipefail
 
@@ -12,31 +12,23 @@ bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 tools="python3 $root/tests/e2e/x11_tools.py"
 pixels="python3 $root/tests/e2e/x11_pixels.py"
 work=$(mktemp -d)
+# shellcheck source=lib/wait.sh
+source "$root/tests/e2e/lib/wait.sh"
+# shellcheck source=lib/xvfb.sh
+source "$root/tests/e2e/lib/xvfb.sh"
 xvfb_pid=""
 pid=""
 holder_pid=""
-
-end() {  # PID: ends it, after 3 s for sure
-  kill "$1" 2>/dev/null || return 0
-  for _ in $(seq 30); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
-trap '[ -n "$pid" ] && end "$pid"; [ -n "$holder_pid" ] && end "$holder_pid"; [ -n "$xvfb_pid" ] && end "$xvfb_pid"; rm -rf "$work"' EXIT
+trap '[ -n "$pid" ] && end_process "$pid"; [ -n "$holder_pid" ] && end_process "$holder_pid"; stop_xvfb; rm -rf "$work"' EXIT
 
 say() { echo "saver_x11_window_sizes: $*" >&2; }
-for tool in Xvfb xdpyinfo xdotool python3; do
+for tool in Xvfb xdotool python3; do
   command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed"; exit 77; }
 done
 [ -x "$bin/vennark" ] || { say "no program at $bin/vennark"; exit 1; }
 
-number=140
-while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
-Xvfb ":$number" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$number"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { say "Xvfb did not start on $DISPLAY"; exit 1; }
+start_xvfb 640x480x24 || { say "Xvfb did not start"; exit 1; }
+export DISPLAY=$xvfb_display
 
 failures=0
 fail() { say "$*"; failures=$((failures + 1)); }
@@ -85,14 +77,14 @@ stop() {  # WHAT: SIGTERM ends the saver by that signal (status 143)
   for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then
     fail "$1: still running 3 s after SIGTERM"
-    end "$pid"
+    end_process "$pid"
   else
     wait "$pid"
     local status=$?
     [ "$status" -eq 143 ] || fail "$1: exit code $status after SIGTERM: $(cat "$work/out")"
   fi
   pid=""
-  end "$holder_pid"
+  end_process "$holder_pid"
   holder_pid=""
 }
 

@@ -3,6 +3,20 @@
 # Returns its exit status; when it still runs by then, says so on the error output
 # ("WHAT: still running after SECONDS s"), ends it (SIGTERM, then SIGKILL after
 # 5 s) and returns 124.
+# end_process PID [SECONDS]: asks the child PID to end (SIGTERM), kills it when it
+# still runs SECONDS later (default 3), and reaps it. Returns at once when it has
+# already ended.
+end_process() {
+  local pid=$1 tenths=$((${2:-3} * 10))
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq "$tenths"); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+
 wait_at_most() {
   local pid=$1 deadline=$(($(date +%s%N) + $2 * 1000000000))
   while kill -0 "$pid" 2>/dev/null && [ "$(date +%s%N)" -lt "$deadline" ]; do
@@ -10,13 +24,7 @@ wait_at_most() {
   done
   if kill -0 "$pid" 2>/dev/null; then
     echo "$3: still running after $2 s" >&2
-    kill "$pid" 2>/dev/null
-    for _ in $(seq 50); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
+    end_process "$pid" 5
     return 124
   fi
   wait "$pid"

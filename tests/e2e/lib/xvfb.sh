@@ -1,15 +1,17 @@
 # Sourced by the scripts that run programs on a private virtual X display.
-# start_xvfb GEOMETRY [SECONDS]: starts Xvfb with one screen of GEOMETRY
-# (WxHxDEPTH) on a display number the server picks itself (-displayfd, so that
-# two scripts never take the same one), and waits at most SECONDS (default 30)
-# for it to say which. Sets xvfb_display (":N") and xvfb_pid. Returns 1, having
-# said why on the error output, when the server ended or did not answer in time.
+# start_xvfb GEOMETRY [SECONDS [ARGUMENT...]]: starts Xvfb with one screen of
+# GEOMETRY (WxHxDEPTH), and any further Xvfb ARGUMENTs, on a display number the
+# server picks itself (-displayfd, so that two scripts never take the same one),
+# and waits at most SECONDS (default 30) for it to say which. Sets xvfb_display
+# (":N") and xvfb_pid. Returns 1, having said why on the error output, when the
+# server ended or did not answer in time.
 # stop_xvfb: ends that server, waiting at most 5 s before it kills it.
 start_xvfb() {
   local geometry=$1 limit=${2:-30} answer deadline
+  shift $(($# < 2 ? $# : 2))
   answer=$(mktemp)
   xvfb_display=
-  Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp 3>"$answer" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$geometry" "$@" -nolisten tcp 3>"$answer" >/dev/null 2>&1 &
   xvfb_pid=$!
   deadline=$((SECONDS + limit))
   until [ -s "$answer" ]; do
