@@ -30,15 +30,10 @@ seed=1
 work=$(mktemp -d)
 # shellcheck source=../tests/e2e/lib/xvfb.sh
 source "$root/tests/e2e/lib/xvfb.sh"
+# shellcheck source=../tests/e2e/lib/wait.sh
+source "$root/tests/e2e/lib/wait.sh"
 xvfb_pid=""
 saver_pid=""
-
-end_process() {  # PID: asks it to end, and makes it end after 3 s
-  kill "$1" 2>/dev/null || return 0
-  for _ in $(seq 30); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
 
 stop() {  # ends the program and the X server started here, if any
   [ -n "$saver_pid" ] && end_process "$saver_pid"

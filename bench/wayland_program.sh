@@ -18,6 +18,10 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=../tests/e2e/lib/sway.sh
 source "$root/tests/e2e/lib/sway.sh"
+# shellcheck source=../tests/e2e/lib/xvfb.sh
+source "$root/tests/e2e/lib/xvfb.sh"
+# shellcheck source=../tests/e2e/lib/wait.sh
+source "$root/tests/e2e/lib/wait.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 measured=${VENNARK_BENCH_SECONDS:-10}
 warmup=${VENNARK_BENCH_WARMUP:-3}
@@ -27,17 +31,11 @@ seed=1
 work=$(mktemp -d)
 xvfb_pid="" saver_pid=""
 
-end_process() {  # PID: asks it to end, and makes it end after 3 s
-  kill "$1" 2>/dev/null || return 0
-  for _ in $(seq 30); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
-  kill -KILL "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
 stop() {
   [ -n "$saver_pid" ] && end_process "$saver_pid"
-  [ -n "$xvfb_pid" ] && end_process "$xvfb_pid"
+  stop_xvfb
   stop_sway
-  saver_pid="" xvfb_pid=""
+  saver_pid=""
 }
 trap 'stop; rm -rf "$work"' EXIT
 
@@ -92,14 +90,13 @@ measure() {
 
 : >"$work/results"
 failed=0
-number=100
-while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do number=$((number + 1)); done
-"${pin_server[@]}" Xvfb ":$number" -screen 0 "${width}x${height}x24" -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
-measure X11 "$xvfb_pid" -u WAYLAND_DISPLAY DISPLAY=":$number" || failed=1
-end_process "$xvfb_pid"
-xvfb_pid=""
+if start_xvfb "${width}x${height}x24"; then
+  [ ${#pin_server[@]} -gt 0 ] && taskset -apc 3 "$xvfb_pid" >/dev/null
+  measure X11 "$xvfb_pid" -u WAYLAND_DISPLAY DISPLAY="$xvfb_display" || failed=1
+  stop_xvfb
+else
+  failed=1
+fi
 
 if start_sway "$work" "${width}x$height"; then
   [ ${#pin_server[@]} -gt 0 ] && taskset -pc 3 "$sway_pid" >/dev/null
