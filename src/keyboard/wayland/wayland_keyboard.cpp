@@ -10,8 +10,6 @@
 #include "window/wayland/wayland_host.h"
 
 namespace {
-constexpr int32_t kKeyCount = 256;
-
 struct WaylandKeyboardDevice {
   WindowHandle window;  // the cooperative window
   bool acquired;
@@ -79,9 +77,9 @@ struct WaylandKeyboardSource : KeyboardSource {
     }
     auto* state = static_cast<uint8_t*>(buffer);
     std::memset(state, 0, kKeyCount);
-    for (uint32_t code = 0; code < kKeyCount; ++code) {
+    for (uint32_t code = 0; code < kWaylandKeyCodes; ++code) {
       if (!WaylandKeyHeld(code)) continue;
-      if (uint8_t key = DirectInputCodeOfLinuxKey(code)) state[key] = 0x80;
+      if (uint8_t key = DirectInputCodeOfLinuxKey(code)) state[key] = kHeld;
     }
     ForgetWaylandKeyPresses();
     return kInputOk;

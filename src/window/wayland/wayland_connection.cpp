@@ -16,8 +16,6 @@
 #include "xdg-shell-client-protocol.h"
 
 namespace {
-constexpr uint32_t kKeyCount = 256;
-
 struct WaylandConnection {
   wl_display* display;
   wl_registry* registry;
@@ -32,8 +30,8 @@ struct WaylandConnection {
   wl_keyboard* keyboard;
   wl_pointer* pointer;
   wl_surface* keyboardFocus;
-  bool keys[kKeyCount];     // held now
-  bool pressed[kKeyCount];  // pressed since the keys were last read, so a quick tap counts
+  bool keys[kWaylandKeyCodes];     // held now
+  bool pressed[kWaylandKeyCodes];  // pressed since the keys were last read, so a quick tap counts
   bool pointerHidden;
   bool lost;
   void (*focusChanged)(wl_surface*, bool);
@@ -55,7 +53,7 @@ void OnKeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface* surface, wl_arra
   // Keys already held when the surface gets the keyboard count as held.
   const auto* codes = static_cast<const uint32_t*>(held->data);
   for (size_t i = 0; i < held->size / sizeof(uint32_t); ++i) {
-    if (codes[i] < kKeyCount) connection.keys[codes[i]] = true;
+    if (codes[i] < kWaylandKeyCodes) connection.keys[codes[i]] = true;
   }
   if (connection.focusChanged) connection.focusChanged(surface, true);
 }
@@ -65,7 +63,7 @@ void OnKeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface* surface) {
   if (connection.focusChanged) connection.focusChanged(surface, false);
 }
 void OnKey(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
-  if (key >= kKeyCount) return;
+  if (key >= kWaylandKeyCodes) return;
   connection.keys[key] = state == WL_KEYBOARD_KEY_STATE_PRESSED;
   if (connection.keys[key]) connection.pressed[key] = true;
 }
@@ -289,7 +287,7 @@ wl_surface* WaylandKeyboardFocus() {
 }
 
 bool WaylandKeyHeld(uint32_t code) {
-  return code < kKeyCount && (connection.keys[code] || connection.pressed[code]);
+  return code < kWaylandKeyCodes && (connection.keys[code] || connection.pressed[code]);
 }
 
 void ForgetWaylandKeyPresses() {

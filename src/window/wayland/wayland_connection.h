@@ -44,6 +44,8 @@ int32_t WaylandOutputWidth();
 int32_t WaylandOutputHeight();
 int32_t WaylandOutputScale();
 
+// The Linux key codes followed: below this, every key a keyboard sends.
+constexpr uint32_t kWaylandKeyCodes = 256;
 // The surface that has the keyboard (null for none), and whether the key of
 // this Linux key code (evdev) is held, or was pressed since the presses were
 // last forgotten (a tap shorter than a frame still counts once).
