@@ -62,14 +62,11 @@ std::string WhyX11Failed() {
 }
 }  // namespace
 
-bool OpenDisplay(std::string* problem, bool x11Only) {
+bool OpenDisplay(std::string* problem) {
   // As the window binding would start it: signals keep ending the program.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  // Every Wayland session names its display; without one only X11 is left to try,
-  // and libwayland would only add a line of its own to the reason.
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (x11Only || !(wayland && *wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   KeepDbusFromAutolaunching();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     *problem = "cannot open a display (" + Tried() + "): " + SDL_GetError() + WhyX11Failed();

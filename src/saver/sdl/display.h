@@ -4,8 +4,8 @@
 
 #include <string>
 
-// Starts SDL's video on X11 or Wayland (only X11 when `x11Only`, for a window
-// of another X11 program). Returns false, with what was tried in `problem`,
-// when there is no such display: SDL's offscreen and dummy drivers show
-// nothing and no key could ever reach the saver there.
-bool OpenDisplay(std::string* problem, bool x11Only = false);
+// Starts SDL's video on X11 (Wayland has a client of the program's own).
+// Returns false, with what was tried in `problem`, when there is no such
+// display: SDL's offscreen and dummy drivers show nothing and no key could
+// ever reach the saver there.
+bool OpenDisplay(std::string* problem);

@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     InstallGraphicsDevice(WaylandGraphicsDevice());
     InstallKeyboardSource(WaylandKeyboard());
   } else {
-    if (!OpenDisplay(&problem, true) || !UseChosenWindow(line, &problem)) {
+    if (!OpenDisplay(&problem) || !UseChosenWindow(line, &problem)) {
       std::fprintf(stderr, "vennark: %s\n", problem.c_str());
       return 1;
     }

@@ -1,8 +1,9 @@
 // Binds the graphics-device seam to the memory device's surfaces and exact blend,
-// presented from system memory: on X11 through our own images in the window
-// (SDL's would wait for the server every frame), elsewhere through the SDL
-// window surface. Only the parts changed since the last Present are shown. SDL's window and render
-// events become the lost-device answers. Not provided: a second device, and a child window off its
+// presented from system memory through our own X11 images in SDL's window (SDL's
+// window surface would wait for the server every frame). Only the parts changed
+// since the last Present are shown. SDL's window and render events become the
+// lost-device answers. Not provided: a second device, windows of SDL's other
+// video drivers (the program opens SDL on X11 only), and a child window off its
 // window's origin.
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -25,14 +26,11 @@ struct SdlPresentation {
   MemoryScreenDevice* device;  // the open device, or null
   SDL_Window* window;
   Uint32 windowId;
-  SDL_Surface* surface;  // the window surface last shown into, and its size
-  int32_t surfaceWidth, surfaceHeight;
-  bool x11;      // shown through our own X11 images rather than SDL's surface
+  int32_t surfaceWidth, surfaceHeight;  // the window's size in pixels
   bool showAll;  // the window shows something else than what was last presented
   bool deviceReset, deviceLossReported, targetsReset, surfaceLost;
-  std::vector<PixelRect> rects;  // what this Present shows, in the surface's coordinates
-  std::vector<SDL_Rect> shown;
-  std::vector<uint8_t> stretched;  // a stretched picture, for X11
+  std::vector<PixelRect> rects;    // what this Present shows, in the window's coordinates
+  std::vector<uint8_t> stretched;  // a stretched picture
 };
 SdlPresentation state;
 
@@ -68,20 +66,6 @@ bool X11WindowSize() {
     state.showAll = true;
   }
   return width > 0 && height > 0;
-}
-
-// The window's surface, made again by SDL after a size change.
-SDL_Surface* WindowSurface() {
-  if (!WindowAlive()) return nullptr;
-  SDL_Surface* surface = SDL_GetWindowSurface(state.window);
-  if (surface && (surface != state.surface || surface->w != state.surfaceWidth ||
-                  surface->h != state.surfaceHeight)) {
-    state.surface = surface;
-    state.surfaceWidth = surface->w;
-    state.surfaceHeight = surface->h;
-    state.showAll = true;
-  }
-  return surface;
 }
 
 // Where the window has lost what it showed, or its surface or the renderer behind
@@ -147,56 +131,13 @@ void StartPresentation(SDL_Window* window) {
   state.device = nullptr;
   state.window = window;
   state.windowId = window ? SDL_GetWindowID(window) : 0;
-  state.surface = nullptr;
   state.surfaceWidth = state.surfaceHeight = 0;
-  state.x11 = false;
   state.showAll = true;
   state.deviceReset = state.deviceLossReported = state.targetsReset = state.surfaceLost = false;
 }
 
-// Copies a rectangle of the back buffer to the same size at (toX, toY) of the
-// surface, in the surface's pixel format. The rectangle lies inside both.
-void CopyToSurface(const MemorySurface& b, const PixelRect& from, int32_t toX, int32_t toY,
-                   SDL_Surface* surface) {
-  const uint8_t* source = b.pixels.data() + static_cast<size_t>(from.y) * b.pitch + from.x * 4;
-  auto* target = static_cast<uint8_t*>(surface->pixels) +
-                 static_cast<size_t>(toY) * surface->pitch +
-                 static_cast<size_t>(toX) * surface->format->BytesPerPixel;
-  if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
-    for (int32_t row = 0; row < from.h; ++row) {
-      std::memcpy(target + static_cast<size_t>(row) * surface->pitch,
-                  source + static_cast<size_t>(row) * b.pitch, static_cast<size_t>(from.w) * 4);
-    }
-    return;
-  }
-  SDL_ConvertPixels(from.w, from.h, SDL_PIXELFORMAT_RGB888, source, b.pitch,
-                    surface->format->format, target, surface->pitch);
-}
-
 // Nearest-pixel stretch of source onto destination, as Present does when the two
-// differ in size: every pixel of the destination's part on the surface.
-void StretchToSurface(const MemorySurface& b, const PixelRect& source, const PixelRect& destination,
-                      SDL_Surface* surface) {
-  PixelRect whole{0, 0, surface->w, surface->h}, shown;
-  if (!IntersectPixelRects(destination, whole, &shown)) return;
-  std::vector<uint8_t> row(static_cast<size_t>(shown.w) * 4);
-  for (int32_t y = shown.y; y < shown.y + shown.h; ++y) {
-    const int64_t sy = source.y + int64_t{y - destination.y} * source.h / destination.h;
-    const uint8_t* line = b.pixels.data() + static_cast<size_t>(sy) * b.pitch;
-    for (int32_t x = 0; x < shown.w; ++x) {
-      const int64_t sx = source.x + int64_t{shown.x + x - destination.x} * source.w / destination.w;
-      std::memcpy(&row[static_cast<size_t>(x) * 4], line + sx * 4, 4);
-    }
-    auto* target = static_cast<uint8_t*>(surface->pixels) +
-                   static_cast<size_t>(y) * surface->pitch +
-                   static_cast<size_t>(shown.x) * surface->format->BytesPerPixel;
-    SDL_ConvertPixels(shown.w, 1, SDL_PIXELFORMAT_RGB888, row.data(), shown.w * 4,
-                      surface->format->format, target, surface->pitch);
-  }
-  state.rects.push_back(shown);
-}
-
-// As StretchToSurface, into a picture of the shown part that X11 then shows.
+// differ in size, into a picture of the part on the window that X11 then shows.
 bool StretchToX11(const MemorySurface& b, const PixelRect& source, const PixelRect& destination) {
   PixelRect whole{0, 0, state.surfaceWidth, state.surfaceHeight}, shown;
   if (!IntersectPixelRects(destination, whole, &shown)) return true;
@@ -230,22 +171,6 @@ bool ShowThroughX11(const MemorySurface& b, const PixelRect& source, const Pixel
                       state.rects.size());
 }
 
-// The rectangles of source to show at destination's origin, cut to the surface,
-// and copied there; afterwards in surface coordinates.
-void CopyRects(const MemorySurface& b, const PixelRect& source, const PixelRect& destination,
-               SDL_Surface* surface) {
-  const int32_t dx = destination.x - source.x, dy = destination.y - source.y;
-  size_t kept = 0;
-  for (const PixelRect& r : state.rects) {
-    PixelRect moved{r.x + dx, r.y + dy, r.w, r.h}, whole{0, 0, surface->w, surface->h}, shown;
-    if (!IntersectPixelRects(moved, whole, &shown)) continue;
-    CopyToSurface(b, PixelRect{shown.x - dx, shown.y - dy, shown.w, shown.h}, shown.x, shown.y,
-                  surface);
-    state.rects[kept++] = shown;
-  }
-  state.rects.resize(kept);
-}
-
 struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
   // The video subsystem stands for the library: the window binding has usually started it.
   bool LoadDeviceLibrary(const char*) override {
@@ -274,7 +199,7 @@ struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
     return D3D_OK;
   }
   // The back buffer is kept in 32-bit pixels whatever the display's format: the
-  // window surface's format is met when the pixels are shown.
+  // window's visual is met when the pixels are shown.
   HRESULT CreateDevice(Direct3DObject* direct3d, uint32_t adapter, D3DDEVTYPE type,
                        WindowHandle focus, uint32_t flags, D3DPRESENT_PARAMETERS* p,
                        Direct3DDevice** device) override {
@@ -283,19 +208,17 @@ struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
     StartPresentation(window);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
-      // Should anyone ask SDL for the window's surface, it is not to be an OpenGL texture.
-      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-      if (!StartX11Presentation(info.info.x11.display, info.info.x11.window)) {
-        return D3DERR_NOTAVAILABLE;
-      }
-      // The server's word that it has read an image comes among the window's events.
-      StartTakingX11Answers();
-      state.x11 = true;
-      X11WindowSize();
-    } else if (!WindowSurface()) {
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
       return D3DERR_NOTAVAILABLE;
     }
+    // Should anyone ask SDL for the window's surface, it is not to be an OpenGL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!StartX11Presentation(info.info.x11.display, info.info.x11.window)) {
+      return D3DERR_NOTAVAILABLE;
+    }
+    // The server's word that it has read an image comes among the window's events.
+    StartTakingX11Answers();
+    X11WindowSize();
     D3DPRESENT_PARAMETERS inMemory = *p;
     inMemory.BackBufferFormat = D3DFMT_X8R8G8B8;
     HRESULT made = Memory().CreateDevice(direct3d, adapter, type, focus, flags, &inMemory, device);
@@ -309,7 +232,7 @@ struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
   // Lost while the window has no surface to show in; to be reset once it has again.
   HRESULT TestCooperativeLevel(Direct3DDevice* device) override {
     if (HRESULT r = Memory().TestCooperativeLevel(device)) return r;
-    if (state.x11 ? !X11WindowSize() : !WindowSurface()) {
+    if (!X11WindowSize()) {
       state.surfaceLost = true;
       return D3DERR_DEVICELOST;
     }
@@ -330,50 +253,6 @@ struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
   HRESULT Present(Direct3DDevice* device, const WindowRect* source,
                   const WindowRect* destination) override {
     MemoryScreenDevice* d = AsMemoryDevice(device);
-    const MemorySurface& b = d->backBuffer;
-    if (state.x11) return PresentThroughX11(d, source, destination);
-    SDL_Surface* surface = WindowSurface();
-    if (!surface) return D3DERR_DEVICELOST;
-    PixelRect whole{0, 0, b.width, b.height}, from = whole, to;
-    if (source) {
-      PixelRect asked{source->left, source->top, source->right - source->left,
-                      source->bottom - source->top};
-      if (!IntersectPixelRects(asked, whole, &from)) return D3D_OK;
-    }
-    to = from;
-    if (destination) {
-      to = PixelRect{destination->left, destination->top, destination->right - destination->left,
-                     destination->bottom - destination->top};
-    }
-    if (to.w <= 0 || to.h <= 0) return D3D_OK;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return D3DERR_DEVICELOST;
-    state.rects.clear();
-    if (to.w != from.w || to.h != from.h) {
-      StretchToSurface(b, from, to, surface);
-    } else {
-      if (state.showAll) {
-        state.rects.push_back(from);
-      } else {
-        CollectChangedRects(*d, from, &state.rects);
-      }
-      CopyRects(b, from, to, surface);
-    }
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    const bool all = from.x == 0 && from.y == 0 && from.w == b.width && from.h == b.height;
-    if (all) {
-      d->changed.Fill(0);
-      state.showAll = false;
-    }
-    if (state.rects.empty()) return D3D_OK;
-    state.shown.clear();
-    for (const PixelRect& r : state.rects) state.shown.push_back(SDL_Rect{r.x, r.y, r.w, r.h});
-    return SDL_UpdateWindowSurfaceRects(state.window, state.shown.data(),
-                                        static_cast<int>(state.shown.size())) == 0
-               ? D3D_OK
-               : D3DERR_DEVICELOST;
-  }
-  static HRESULT PresentThroughX11(MemoryScreenDevice* d, const WindowRect* source,
-                                   const WindowRect* destination) {
     const MemorySurface& b = d->backBuffer;
     if (!X11WindowSize()) return D3DERR_DEVICELOST;
     PixelRect whole{0, 0, b.width, b.height}, from = whole, to;
@@ -421,10 +300,8 @@ struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
   static void ForgetDeviceIfGone() {
     if (state.device && !MemoryBackBuffer(nullptr, nullptr, nullptr)) {
       SDL_DelEventWatch(WatchWindowEvents, nullptr);
-      if (state.x11) {
-        StopTakingX11Answers();
-        EndX11Presentation();
-      }
+      StopTakingX11Answers();
+      EndX11Presentation();
       StartPresentation(nullptr);
     }
   }

@@ -8,7 +8,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "window/messages.h"
 #include "window/recorded_windows.h"
@@ -93,11 +92,6 @@ struct SdlWindows : RecordedWindows {
 
     float scale = PixelScale();
     uint32_t flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
-    // Where windows cannot place themselves (Wayland), covering the display is asked for.
-    if (x == 0 && y == 0 && width == PrimaryDisplayWidth() && height == PrimaryDisplayHeight() &&
-        std::strcmp(SDL_GetCurrentVideoDriver(), "wayland") == 0) {
-      flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    }
     if (extendedStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     SDL_Window* sdl = SDL_CreateWindow(w->title.c_str(), Points(x, scale), Points(y, scale),
                                        Points(width, scale), Points(height, scale), flags);
