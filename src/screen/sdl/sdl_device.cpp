@@ -142,15 +142,8 @@ bool StretchToX11(const MemorySurface& b, const PixelRect& source, const PixelRe
   PixelRect whole{0, 0, state.surfaceWidth, state.surfaceHeight}, shown;
   if (!IntersectPixelRects(destination, whole, &shown)) return true;
   state.stretched.resize(static_cast<size_t>(shown.w) * shown.h * 4);
-  for (int32_t y = 0; y < shown.h; ++y) {
-    const int64_t sy = source.y + int64_t{shown.y + y - destination.y} * source.h / destination.h;
-    const uint8_t* line = b.pixels.data() + static_cast<size_t>(sy) * b.pitch;
-    uint8_t* row = &state.stretched[static_cast<size_t>(y) * shown.w * 4];
-    for (int32_t x = 0; x < shown.w; ++x) {
-      const int64_t sx = source.x + int64_t{shown.x + x - destination.x} * source.w / destination.w;
-      std::memcpy(row + static_cast<size_t>(x) * 4, line + sx * 4, 4);
-    }
-  }
+  StretchPixels(b.pixels.data(), static_cast<size_t>(b.pitch), source, destination, shown,
+                state.stretched.data(), static_cast<size_t>(shown.w) * 4);
   X11Picture picture{
       state.stretched.data(), static_cast<size_t>(shown.w) * 4, shown.w, shown.h, shown.x, shown.y};
   return ShowX11Rects(picture, state.surfaceWidth, state.surfaceHeight, &shown, 1);
@@ -159,13 +152,7 @@ bool StretchToX11(const MemorySurface& b, const PixelRect& source, const PixelRe
 // The rectangles of source at destination's origin, cut to the window, shown by X11.
 bool ShowThroughX11(const MemorySurface& b, const PixelRect& source, const PixelRect& destination) {
   const int32_t dx = destination.x - source.x, dy = destination.y - source.y;
-  size_t kept = 0;
-  for (const PixelRect& r : state.rects) {
-    PixelRect moved{r.x + dx, r.y + dy, r.w, r.h};
-    PixelRect whole{0, 0, state.surfaceWidth, state.surfaceHeight}, shown;
-    if (IntersectPixelRects(moved, whole, &shown)) state.rects[kept++] = shown;
-  }
-  state.rects.resize(kept);
+  MovePixelRects(&state.rects, dx, dy, PixelRect{0, 0, state.surfaceWidth, state.surfaceHeight});
   X11Picture picture{b.pixels.data(), static_cast<size_t>(b.pitch), b.width, b.height, dx, dy};
   return ShowX11Rects(picture, state.surfaceWidth, state.surfaceHeight, state.rects.data(),
                       state.rects.size());
@@ -255,18 +242,8 @@ struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
     MemoryScreenDevice* d = AsMemoryDevice(device);
     const MemorySurface& b = d->backBuffer;
     if (!X11WindowSize()) return D3DERR_DEVICELOST;
-    PixelRect whole{0, 0, b.width, b.height}, from = whole, to;
-    if (source) {
-      PixelRect asked{source->left, source->top, source->right - source->left,
-                      source->bottom - source->top};
-      if (!IntersectPixelRects(asked, whole, &from)) return D3D_OK;
-    }
-    to = from;
-    if (destination) {
-      to = PixelRect{destination->left, destination->top, destination->right - destination->left,
-                     destination->bottom - destination->top};
-    }
-    if (to.w <= 0 || to.h <= 0) return D3D_OK;
+    PixelRect from, to;
+    if (!PresentedParts(b.width, b.height, source, destination, &from, &to)) return D3D_OK;
     state.rects.clear();
     bool shown;
     if (to.w != from.w || to.h != from.h) {

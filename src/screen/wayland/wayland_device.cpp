@@ -171,21 +171,6 @@ void CopyRect(const MemorySurface& from, const PixelRect& r, int32_t dx, int32_t
   }
 }
 
-// Nearest-pixel stretch of source onto destination, as Present does when the two differ in size.
-void StretchInto(const MemorySurface& from, const PixelRect& source, const PixelRect& destination,
-                 const PixelRect& shown, ShmBuffer* to) {
-  const size_t stride = static_cast<size_t>(state.width) * 4;
-  for (int32_t y = shown.y; y < shown.y + shown.h; ++y) {
-    const int64_t sy = source.y + int64_t{y - destination.y} * source.h / destination.h;
-    const uint8_t* line = from.pixels.data() + static_cast<size_t>(sy) * from.pitch;
-    uint8_t* target = to->pixels + y * stride;
-    for (int32_t x = shown.x; x < shown.x + shown.w; ++x) {
-      const int64_t sx = source.x + int64_t{x - destination.x} * source.w / destination.w;
-      std::memcpy(target + static_cast<size_t>(x) * 4, line + sx * 4, 4);
-    }
-  }
-}
-
 // Attaches the buffer with what changed since the last commit as its damage.
 void Commit(ShmBuffer* target) {
   wl_surface_attach(state.surface, target->buffer, 0, 0);
@@ -274,19 +259,9 @@ struct WaylandGraphicsDeviceBinding : MemoryBackedDevice {
     const MemorySurface& b = d->backBuffer;
     // Takes in released buffers and new sizes without waiting for either.
     if (!DispatchWaylandEvents() || !FollowSurface()) return D3DERR_DEVICELOST;
-    PixelRect whole{0, 0, b.width, b.height}, from = whole, to,
-                                              surface{0, 0, state.width, state.height};
-    if (source) {
-      PixelRect asked{source->left, source->top, source->right - source->left,
-                      source->bottom - source->top};
-      if (!IntersectPixelRects(asked, whole, &from)) return D3D_OK;
-    }
-    to = from;
-    if (destination) {
-      to = PixelRect{destination->left, destination->top, destination->right - destination->left,
-                     destination->bottom - destination->top};
-    }
-    if (to.w <= 0 || to.h <= 0) return D3D_OK;
+    const PixelRect surface{0, 0, state.width, state.height};
+    PixelRect from, to;
+    if (!PresentedParts(b.width, b.height, source, destination, &from, &to)) return D3D_OK;
     const bool stretched = to.w != from.w || to.h != from.h;
     const bool all = from.x == 0 && from.y == 0 && from.w == b.width && from.h == b.height;
 
@@ -296,13 +271,7 @@ struct WaylandGraphicsDeviceBinding : MemoryBackedDevice {
       state.rects.push_back(surface);
     } else {
       CollectChangedRects(*d, from, &state.rects);
-      const int32_t dx = to.x - from.x, dy = to.y - from.y;
-      size_t kept = 0;
-      for (const PixelRect& r : state.rects) {
-        PixelRect moved{r.x + dx, r.y + dy, r.w, r.h}, shown;
-        if (IntersectPixelRects(moved, surface, &shown)) state.rects[kept++] = shown;
-      }
-      state.rects.resize(kept);
+      MovePixelRects(&state.rects, to.x - from.x, to.y - from.y, surface);
     }
     if (all) {
       d->changed.Fill(0);
@@ -323,7 +292,13 @@ struct WaylandGraphicsDeviceBinding : MemoryBackedDevice {
       ShowChanges();
     } else if (ShmBuffer* target = FreeBuffer()) {
       PixelRect shown;
-      if (IntersectPixelRects(to, surface, &shown)) StretchInto(b, from, to, shown, target);
+      if (IntersectPixelRects(to, surface, &shown)) {
+        const size_t stride = static_cast<size_t>(state.width) * 4;
+        StretchPixels(b.pixels.data(), static_cast<size_t>(b.pitch), from, to, shown,
+                      target->pixels + static_cast<size_t>(shown.y) * stride +
+                          static_cast<size_t>(shown.x) * 4,
+                      stride);
+      }
       target->stale = true;  // not a copy of the back buffer: copied whole next time
       target->waiting.clear();
       Commit(target);
