@@ -13,10 +13,9 @@ format, with nothing beyond python3 and libX11.
       and in how many colours
 """
 import ctypes
-import ctypes.util
 import sys
 
-from x11_tools import read_ppm
+from x11_tools import open_display, read_ppm
 
 
 class XImage(ctypes.Structure):
@@ -33,12 +32,7 @@ class XImage(ctypes.Structure):
 
 def read_window(window_id):
     """width, height, depth, the masks (red, green, blue) and the pixel values, row by row."""
-    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    display = x11.XOpenDisplay(None)
-    if not display:
-        sys.exit("x11_pixels: cannot open the display")
+    x11, display = open_display("x11_pixels")
     root = ctypes.c_ulong()
     x = ctypes.c_int()
     y = ctypes.c_int()

@@ -25,15 +25,21 @@ import sys
 import time
 
 
-def close_window(window_id):
+def open_display(program="x11_tools"):
+    """libX11 and a connection to the display DISPLAY names; exits when there is none."""
     x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
     display = x11.XOpenDisplay(None)
     if not display:
-        sys.exit("x11_tools: cannot open the display")
+        sys.exit("%s: cannot open the display" % program)
+    return x11, display
+
+
+def close_window(window_id):
+    x11, display = open_display()
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 
     class ClientMessage(ctypes.Structure):
         _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
@@ -61,13 +67,8 @@ def close_window(window_id):
 
 
 def cursor_state():
-    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
     xfixes = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xfixes") or "libXfixes.so.3")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    display = x11.XOpenDisplay(None)
-    if not display:
-        sys.exit("x11_tools: cannot open the display")
+    _, display = open_display()
 
     class CursorImage(ctypes.Structure):
         _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
@@ -134,12 +135,7 @@ def commonest_colour(path):
 
 
 def hold_window(width, height, virtual_root):
-    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    display = x11.XOpenDisplay(None)
-    if not display:
-        sys.exit("x11_tools: cannot open the display")
+    x11, display = open_display()
     x11.XDefaultRootWindow.restype = ctypes.c_ulong
     x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
     x11.XCreateSimpleWindow.restype = ctypes.c_ulong
@@ -169,12 +165,7 @@ def hold_window(width, height, virtual_root):
 
 
 def clear_window(window_id):
-    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    display = x11.XOpenDisplay(None)
-    if not display:
-        sys.exit("x11_tools: cannot open the display")
+    x11, display = open_display()
     x11.XClearWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
     x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XClearWindow(display, window_id)
