@@ -5,72 +5,29 @@
 
 #include <cstring>
 
+#include "keyboard/one_keyboard_source.h"
 #include "window/sdl/sdl_window.h"
 
 namespace {
-struct SdlKeyboardDevice {
-  WindowHandle window;  // the cooperative window
-  bool acquired;
-  bool formatSet;
-  uint64_t pumpsSeen;  // the connection's reads when the state was last taken
-};
+struct SdlKeyboardSource : OneKeyboardSource {
+  uint64_t pumpsSeen = 0;  // the connection's reads when the keys were last taken
 
-// The one keyboard, its library and interface: handles only need to be non-null.
-struct SdlKeyboardState {
-  int library;
-  int entry;
-  int input;
-  SdlKeyboardDevice device;
-};
-SdlKeyboardState sdl;
-
-struct SdlKeyboardSource : KeyboardSource {
   // SDL itself is started by the window system, which owns the video subsystem.
-  InputLibrary LoadInputLibrary(const char*) override { return &sdl.library; }
-  InputEntry FindInputEntry(InputLibrary library, const char*) override {
-    return library == &sdl.library ? &sdl.entry : nullptr;
-  }
-  int32_t CreateInput(InputEntry entry, uint32_t, const InputGuid&, InputInterface* slot) override {
-    if (entry != &sdl.entry) return kInputFailed;
-    *slot = &sdl.input;
-    return kInputOk;
-  }
-  int32_t CreateDevice(InputInterface input, const InputGuid&, const InputGuid&,
+  InputLibrary LoadInputLibrary(const char*) override { return &library; }
+  int32_t CreateDevice(InputInterface made, const InputGuid& type, const InputGuid& instance,
                        InputDevice* slot) override {
-    if (input != &sdl.input) return kInputFailed;
-    sdl.device = {};
-    *slot = &sdl.device;
-    return kInputOk;
+    const int32_t r = OneKeyboardSource::CreateDevice(made, type, instance, slot);
+    if (r == kInputOk) pumpsSeen = 0;
+    return r;
   }
-  int32_t SetDataFormat(InputDevice device, const KeyboardDataFormat* format) override {
-    if (device != &sdl.device || !format || !format->rgodf) return kInputFailed;
-    sdl.device.formatSet = true;
-    return kInputOk;
-  }
-  int32_t SetCooperativeLevel(InputDevice device, WindowHandle window, uint32_t) override {
-    if (device != &sdl.device) return kInputFailed;
-    sdl.device.window = window;
-    return kInputOk;
-  }
-  int32_t Acquire(InputDevice device) override {
-    if (device != &sdl.device || !sdl.device.formatSet) return kInputFailed;
-    sdl.device.acquired = true;
-    return kInputOk;
-  }
-  int32_t Unacquire(InputDevice device) override {
-    if (device != &sdl.device) return kInputFailed;
-    sdl.device.acquired = false;
-    return kInputOk;
-  }
-  int32_t GetDeviceState(InputDevice device, uint32_t size, void* buffer) override {
-    if (device != &sdl.device || size != kKeyCount) return kInputFailed;
-    if (!sdl.device.acquired) return kInputNotAcquired;
+  int32_t GetDeviceState(InputDevice d, uint32_t size, void* buffer) override {
+    if (int32_t r = CheckRead(d, size)) return r;
     // Gathers what happened since the last read of the connection, unless the window
     // pump read it since the last look (once a frame is enough); the events stay
     // queued for the window pump.
-    if (SdlEventPumps() == sdl.device.pumpsSeen) PumpSdlEvents();
-    sdl.device.pumpsSeen = SdlEventPumps();
-    SDL_Window* window = SdlWindowOf(sdl.device.window);
+    if (SdlEventPumps() == pumpsSeen) PumpSdlEvents();
+    pumpsSeen = SdlEventPumps();
+    SDL_Window* window = SdlWindowOf(device.window);
     if (!window || SDL_GetKeyboardFocus() != window) return kInputNotAcquired;
     int count = 0;
     const Uint8* keys = SDL_GetKeyboardState(&count);
@@ -83,12 +40,10 @@ struct SdlKeyboardSource : KeyboardSource {
     }
     return kInputOk;
   }
-  uint32_t ReleaseDevice(InputDevice device) override {
-    if (device == &sdl.device) sdl.device = {};
-    return 0;
+  uint32_t ReleaseDevice(InputDevice d) override {
+    if (d == &device) pumpsSeen = 0;
+    return OneKeyboardSource::ReleaseDevice(d);
   }
-  uint32_t ReleaseInput(InputInterface) override { return 0; }
-  bool FreeInputLibrary(InputLibrary library) override { return library == &sdl.library; }
 };
 
 SdlKeyboardSource source;
