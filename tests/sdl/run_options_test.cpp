@@ -1,6 +1,6 @@
 // The Linux program's own options are taken out of the arguments, and the
 // saver's parameters are left as they were; a bad value is a usage fault.
-#include "saver/sdl/run_options.h"
+#include "saver/linux/run_options.h"
 
 #include <gtest/gtest.h>
 

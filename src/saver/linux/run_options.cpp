@@ -1,6 +1,6 @@
 // Reads the Linux program's own options, with numbers read as vennark-render
 // reads them, so that the same seed and frame count mean the same to both.
-#include "saver/sdl/run_options.h"
+#include "saver/linux/run_options.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "saver/sdl/run_options.h"
+#include "saver/linux/run_options.h"
 
 // Runs the whole program as RunProgram does, through the Linux saver loop: it
 // follows the display's size when the window was given, ends after the frame

@@ -1,7 +1,7 @@
 // Sets up the Linux saver loop for the program's options. The counter file is
 // rewritten in place after every frame (a count only grows, so the new line
 // always covers the old), so that a reader can sample it at any moment.
-#include "saver/sdl/run_with_options.h"
+#include "saver/linux/run_with_options.h"
 
 #include <fcntl.h>
 #include <unistd.h>
