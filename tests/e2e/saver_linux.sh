@@ -15,6 +15,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/tests/e2e/lib/escape.sh"
 # shellcheck source=lib/wait.sh
 source "$root/tests/e2e/lib/wait.sh"
+# shellcheck source=lib/xvfb.sh
+source "$root/tests/e2e/lib/xvfb.sh"
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 # Run inside XScreenSaver the program would draw in its window instead.
 unset XSCREENSAVER_WINDOW
@@ -23,7 +25,7 @@ tools="python3 $root/tests/e2e/x11_tools.py"
 work=$(mktemp -d)
 failures=0
 pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; xdotool keyup Escape 2>/dev/null; rm -rf "$work"' EXIT
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; xdotool keyup Escape 2>/dev/null; stop_xvfb; rm -rf "$work"' EXIT
 
 fail() { echo "saver_linux: $*" >&2; failures=$((failures + 1)); }
 [ -n "$DISPLAY" ] || { echo "saver_linux: no X display" >&2; exit 1; }
@@ -289,30 +291,20 @@ done
 kill "$listener" 2>/dev/null
 wait "$listener" 2>/dev/null
 
-# private_display: starts an Xvfb of its own; sets server (its pid) and server_number.
-private_display() {
-  : >"$work/display"
-  Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-  server=$!
-  wait_until 10 "Xvfb to name its display" test -s "$work/display"
-  server_number=$(head -n 1 "$work/display")
-}
-
 # An X server stopped with SIGSTOP while the saver runs on it.
 if command -v Xvfb >/dev/null; then
   for signal in TERM INT; do
-    private_display
-    launch DISPLAY=":$server_number" -- --frames-report "$work/frames" -delay=5
+    start_xvfb 320x240x24 10
+    launch DISPLAY="$xvfb_display" -- --frames-report "$work/frames" -delay=5
     if wait_until 30 "3 frames on the private display" frames_at_least 3 "$work/frames"; then
-      kill -STOP "$server"
+      kill -STOP "$xvfb_pid"
       sleep 0.3
       stops_by "$signal" 4000 "a stopped X server"
     fi
     [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   pid=""
-    kill -CONT "$server"
-    kill "$server"
-    wait "$server" 2>/dev/null
+    kill -CONT "$xvfb_pid"
+    stop_xvfb
   done
 else
   echo "saver_linux: SKIPPED the stopped X server: no Xvfb" >&2
@@ -323,9 +315,9 @@ fi
 # earlier run can have left a bus; what the saver started carries its marker
 # in its environment.
 if command -v dbus-launch >/dev/null && command -v Xvfb >/dev/null; then
-  private_display
+  start_xvfb 320x240x24 10
   marker="VENNARK_BUS_PROBE=$$"
-  launch -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work" DISPLAY=":$server_number" \
+  launch -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work" DISPLAY="$xvfb_display" \
     "$marker" -- --frames-report "$work/frames" -delay=5
   wait_until 60 "3 frames without a session bus" frames_at_least 3 "$work/frames" &&
     stops_by TERM 2000 "without a session bus"
@@ -339,8 +331,7 @@ if command -v dbus-launch >/dev/null && command -v Xvfb >/dev/null; then
     # shellcheck disable=SC2086 # one number each
     kill $left 2>/dev/null
   fi
-  kill "$server"
-  wait "$server" 2>/dev/null
+  stop_xvfb
 else
   echo "saver_linux: SKIPPED the session bus check: no dbus-launch (dbus-x11) or no Xvfb" >&2
 fi
