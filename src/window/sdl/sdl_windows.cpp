@@ -22,21 +22,6 @@ SDL_Window* SdlOf(const RecordedWindow* w) {
   return static_cast<SDL_Window*>(w->platform);
 }
 
-// Pixels per SDL screen coordinate on the primary display (above 1 on scaled Wayland).
-float PixelScale() {
-  SDL_DisplayMode mode;
-  SDL_Rect bounds;
-  if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || SDL_GetDisplayBounds(0, &bounds) != 0 ||
-      bounds.w <= 0) {
-    return 1.0f;
-  }
-  return static_cast<float>(mode.w) / static_cast<float>(bounds.w);
-}
-
-int Points(int32_t pixels, float scale) {
-  return static_cast<int>(pixels / scale + 0.5f);
-}
-
 struct SdlWindows : RecordedWindows {
   bool videoPrepared = false;
   bool pumped = false;          // the connection was read for the messages being taken now
@@ -90,11 +75,10 @@ struct SdlWindows : RecordedWindows {
     if (!w || (style & WS_CHILD)) return handle;
     if (given) return (style & WS_VISIBLE) ? HoldGiven(w, x, y, width, height) : handle;
 
-    float scale = PixelScale();
-    uint32_t flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+    // On X11 an SDL screen coordinate is a pixel.
+    uint32_t flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
     if (extendedStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-    SDL_Window* sdl = SDL_CreateWindow(w->title.c_str(), Points(x, scale), Points(y, scale),
-                                       Points(width, scale), Points(height, scale), flags);
+    SDL_Window* sdl = SDL_CreateWindow(w->title.c_str(), x, y, width, height, flags);
     if (!sdl) {
       windows.erase(std::find(windows.begin(), windows.end(), w));
       delete w;
@@ -147,14 +131,13 @@ struct SdlWindows : RecordedWindows {
       return RecordedWindows::SetWindowPosition(window, insertAfter, x, y, width, height, flags);
     }
     SDL_Window* sdl = SdlOf(w);
-    float scale = PixelScale();
     if (!(flags & SWP_NOZORDER) &&
         (insertAfter == InsertTopmost || insertAfter == InsertNotTopmost)) {
       w->topmost = insertAfter == InsertTopmost;
       SDL_SetWindowAlwaysOnTop(sdl, w->topmost ? SDL_TRUE : SDL_FALSE);
     }
-    if (!(flags & SWP_NOMOVE)) SDL_SetWindowPosition(sdl, Points(x, scale), Points(y, scale));
-    if (!(flags & SWP_NOSIZE)) SDL_SetWindowSize(sdl, Points(width, scale), Points(height, scale));
+    if (!(flags & SWP_NOMOVE)) SDL_SetWindowPosition(sdl, x, y);
+    if (!(flags & SWP_NOSIZE)) SDL_SetWindowSize(sdl, width, height);
     if (!(flags & SWP_NOACTIVATE) && (w->style & WS_VISIBLE)) SetActiveWindowOf(w);
     return 1;
   }
