@@ -32,6 +32,8 @@ work=$(mktemp -d)
 source "$root/tests/e2e/lib/xvfb.sh"
 # shellcheck source=../tests/e2e/lib/wait.sh
 source "$root/tests/e2e/lib/wait.sh"
+# shellcheck source=lib/program_cpu.sh
+source "$root/bench/lib/program_cpu.sh"
 xvfb_pid=""
 saver_pid=""
 
@@ -56,20 +58,6 @@ if [ -z "$headless" ]; then
     --benchmark_out_format=json >/dev/null || { say "vennark-bench failed"; exit 1; }
 fi
 
-# sample PID...: one line "seconds frames cpu_ticks..." with the CPU time
-# (user + system, all threads) of each process, in clock ticks.
-sample() {
-  local line now
-  now=$(date +%s.%N)
-  line="$now $(cat "$work/frames" 2>/dev/null || echo 0)"
-  for p in "$@"; do
-    # Fields after the command name, which is in parentheses and may hold blanks.
-    read -r -a fields < <(sed 's/^.*) //' "/proc/$p/stat")
-    line="$line $((fields[11] + fields[12]))"
-  done
-  echo "$line"
-}
-
 ticks=$(getconf CLK_TCK)
 
 # measure SIZE RESULTS PROGRAM_CPUS SERVER_CPUS [ARGUMENTS...]: one run of the
@@ -90,21 +78,16 @@ measure() {
   env -u WAYLAND_DISPLAY DISPLAY="$xvfb_display" "${pin_program[@]}" "$bin/vennark" --seed "$seed" \
     --frames-report "$work/frames" "$@" >"$work/out" 2>&1 &
   saver_pid=$!
-  # Warm-up from the first frame shown.
-  for _ in $(seq 100); do
-    [ "$(cat "$work/frames" 2>/dev/null || echo 0)" -gt 0 ] 2>/dev/null && break
-    sleep 0.1
-  done
-  sleep "$warmup"
+  warm_up "$work/frames" "$warmup"
   if ! kill -0 "$saver_pid" 2>/dev/null; then
     say "$size: the program did not run: $(cat "$work/out")"
     failed=1
     stop
     return
   fi
-  before=$(sample "$saver_pid" "$xvfb_pid")
+  before=$(sample "$work/frames" "$saver_pid" "$xvfb_pid")
   sleep "$measured"
-  after=$(sample "$saver_pid" "$xvfb_pid")
+  after=$(sample "$work/frames" "$saver_pid" "$xvfb_pid")
   echo "$width $height $before $after" >>"$into"
   stop
 }

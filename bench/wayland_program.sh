@@ -22,6 +22,8 @@ source "$root/tests/e2e/lib/sway.sh"
 source "$root/tests/e2e/lib/xvfb.sh"
 # shellcheck source=../tests/e2e/lib/wait.sh
 source "$root/tests/e2e/lib/wait.sh"
+# shellcheck source=lib/program_cpu.sh
+source "$root/bench/lib/program_cpu.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 measured=${VENNARK_BENCH_SECONDS:-10}
 warmup=${VENNARK_BENCH_WARMUP:-3}
@@ -51,17 +53,6 @@ if [ "$(nproc)" -ge 4 ] && command -v taskset >/dev/null; then
   pin_program=(taskset -c 2) pin_server=(taskset -c 3)
 fi
 
-# sample PID...: "seconds frames cpu_ticks..." (user + system, all threads).
-sample() {
-  local line
-  line="$(date +%s.%N) $(cat "$work/frames" 2>/dev/null || echo 0)"
-  for p in "$@"; do
-    read -r -a fields < <(sed 's/^.*) //' "/proc/$p/stat")
-    line="$line $((fields[11] + fields[12]))"
-  done
-  echo "$line"
-}
-
 # measure NAME SERVER_PID ENVIRONMENT...: runs the program and appends its figures.
 measure() {
   local name=$1 server=$2
@@ -70,19 +61,15 @@ measure() {
   env "$@" "${pin_program[@]}" "$bin/vennark" --seed "$seed" --frames-report "$work/frames" \
     "-delay=$delay" >"$work/out" 2>&1 &
   saver_pid=$!
-  for _ in $(seq 100); do
-    [ "$(cat "$work/frames" 2>/dev/null || echo 0)" -gt 0 ] 2>/dev/null && break
-    sleep 0.1
-  done
-  sleep "$warmup"
+  warm_up "$work/frames" "$warmup"
   if ! kill -0 "$saver_pid" 2>/dev/null; then
     say "$name: the program did not run: $(cat "$work/out")"
     return 1
   fi
   local before after
-  before=$(sample "$saver_pid" "$server")
+  before=$(sample "$work/frames" "$saver_pid" "$server")
   sleep "$measured"
-  after=$(sample "$saver_pid" "$server")
+  after=$(sample "$work/frames" "$saver_pid" "$server")
   echo "$name $before $after" >>"$work/results"
   end_process "$saver_pid"
   saver_pid=""

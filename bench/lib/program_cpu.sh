@@ -1,0 +1,25 @@
+# Sourced by the benchmarks that measure the Linux program beside its display
+# server, with the frames it counts itself (--frames-report FILE).
+# sample FILE PID...: one line "seconds frames cpu_ticks..." with the frames in
+# FILE and the CPU time (user + system, all threads) of each process, in clock
+# ticks.
+# warm_up FILE SECONDS: waits for the first frame (10 s at most), then SECONDS.
+sample() {
+  local frames=$1 line p fields
+  shift
+  line="$(date +%s.%N) $(cat "$frames" 2>/dev/null || echo 0)"
+  for p in "$@"; do
+    # Fields after the command name, which is in parentheses and may hold blanks.
+    read -r -a fields < <(sed 's/^.*) //' "/proc/$p/stat")
+    line="$line $((fields[11] + fields[12]))"
+  done
+  echo "$line"
+}
+
+warm_up() {
+  for _ in $(seq 100); do
+    [ "$(cat "$1" 2>/dev/null || echo 0)" -gt 0 ] 2>/dev/null && break
+    sleep 0.1
+  done
+  sleep "$2"
+}
