@@ -1,9 +1,12 @@
 // The base of the bindings that keep their pictures in the memory device and
 // only show them their own way (SDL's window, an X11 or Wayland buffer): every
-// call goes to the memory device unless the binding overrides it.
+// call goes to the memory device unless the binding overrides it. What all of
+// them do alike is here too: the device places vertices itself, the back buffer
+// is kept in 32-bit pixels, and the binding hears when the device is freed.
 #pragma once
 
 #include "screen/device.h"
+#include "screen/memory/memory_device.h"
 
 struct MemoryBackedDevice : GraphicsDevice {
   static GraphicsDevice& Memory() { return *MemoryGraphicsDevice(); }
@@ -20,13 +23,23 @@ struct MemoryBackedDevice : GraphicsDevice {
                                 D3DDISPLAYMODE* mode) override {
     return Memory().GetAdapterDisplayMode(d, adapter, mode);
   }
-  HRESULT GetDeviceCaps(Direct3DObject* d, uint32_t adapter, D3DDEVTYPE type,
-                        uint32_t* devCaps) override {
-    return Memory().GetDeviceCaps(d, adapter, type, devCaps);
+  // Vertices are placed by the device itself.
+  HRESULT GetDeviceCaps(Direct3DObject*, uint32_t, D3DDEVTYPE, uint32_t* devCaps) override {
+    *devCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    return D3D_OK;
   }
   HRESULT CreateDevice(Direct3DObject* d, uint32_t adapter, D3DDEVTYPE type, WindowHandle focus,
                        uint32_t flags, D3DPRESENT_PARAMETERS* p, Direct3DDevice** device) override {
     return Memory().CreateDevice(d, adapter, type, focus, flags, p, device);
+  }
+  // The memory device with its back buffer in 32-bit pixels whatever the
+  // display's format: the display's is met when the pixels are shown.
+  static HRESULT CreateDeviceInMemory(Direct3DObject* d, uint32_t adapter, D3DDEVTYPE type,
+                                      WindowHandle focus, uint32_t flags,
+                                      const D3DPRESENT_PARAMETERS* p, Direct3DDevice** device) {
+    D3DPRESENT_PARAMETERS inMemory = *p;
+    inMemory.BackBufferFormat = D3DFMT_X8R8G8B8;
+    return Memory().CreateDevice(d, adapter, type, focus, flags, &inMemory, device);
   }
   void ReleaseDirect3D(Direct3DObject* d) override { Memory().ReleaseDirect3D(d); }
 
@@ -84,7 +97,13 @@ struct MemoryBackedDevice : GraphicsDevice {
                           const void* vertices, uint32_t stride) override {
     return Memory().DrawPrimitiveUP(device, type, primitiveCount, vertices, stride);
   }
-  void ReleaseDevice(Direct3DDevice* device) override { Memory().ReleaseDevice(device); }
+  // The memory device frees its device with the last reference, from either
+  // release; the binding then forgets what it showed it in.
+  void ReleaseDevice(Direct3DDevice* device) override {
+    Memory().ReleaseDevice(device);
+    if (!MemoryBackBuffer(nullptr, nullptr, nullptr)) ForgetDevice();
+  }
+  virtual void ForgetDevice() {}
 
   HRESULT GetSurfaceLevel(Direct3DTexture* texture, uint32_t level,
                           Direct3DSurface** surface) override {
@@ -102,7 +121,10 @@ struct MemoryBackedDevice : GraphicsDevice {
   HRESULT ReleaseDC(Direct3DSurface* surface, DeviceContextHandle context) override {
     return Memory().ReleaseDC(surface, context);
   }
-  void ReleaseSurface(Direct3DSurface* surface) override { Memory().ReleaseSurface(surface); }
+  void ReleaseSurface(Direct3DSurface* surface) override {
+    Memory().ReleaseSurface(surface);
+    if (!MemoryBackBuffer(nullptr, nullptr, nullptr)) ForgetDevice();
+  }
   uint64_t* LockedWriteMarks(Direct3DSurface* surface) override {
     return Memory().LockedWriteMarks(surface);
   }

@@ -180,13 +180,6 @@ struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
                            FormatOfDisplay(desktop.format)};
     return D3D_OK;
   }
-  // Vertices are placed by the device itself.
-  HRESULT GetDeviceCaps(Direct3DObject*, uint32_t, D3DDEVTYPE, uint32_t* devCaps) override {
-    *devCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
-    return D3D_OK;
-  }
-  // The back buffer is kept in 32-bit pixels whatever the display's format: the
-  // window's visual is met when the pixels are shown.
   HRESULT CreateDevice(Direct3DObject* direct3d, uint32_t adapter, D3DDEVTYPE type,
                        WindowHandle focus, uint32_t flags, D3DPRESENT_PARAMETERS* p,
                        Direct3DDevice** device) override {
@@ -206,9 +199,7 @@ struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
     // The server's word that it has read an image comes among the window's events.
     StartTakingX11Answers();
     X11WindowSize();
-    D3DPRESENT_PARAMETERS inMemory = *p;
-    inMemory.BackBufferFormat = D3DFMT_X8R8G8B8;
-    HRESULT made = Memory().CreateDevice(direct3d, adapter, type, focus, flags, &inMemory, device);
+    HRESULT made = CreateDeviceInMemory(direct3d, adapter, type, focus, flags, p, device);
     if (made < 0) return made;
     state.device = AsMemoryDevice(*device);
     SDL_DelEventWatch(WatchWindowEvents, nullptr);
@@ -263,19 +254,9 @@ struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
     return shown ? D3D_OK : D3DERR_DEVICELOST;
   }
 
-  // The window is left as it is: SDL frees its surface with it.
-  void ReleaseDevice(Direct3DDevice* device) override {
-    Memory().ReleaseDevice(device);
-    ForgetDeviceIfGone();
-  }
-  void ReleaseSurface(Direct3DSurface* surface) override {
-    Memory().ReleaseSurface(surface);
-    ForgetDeviceIfGone();
-  }
-
-  // The memory device frees its device with the last reference, from either call.
-  static void ForgetDeviceIfGone() {
-    if (state.device && !MemoryBackBuffer(nullptr, nullptr, nullptr)) {
+  // The window is left as it is, to the window binding.
+  void ForgetDevice() override {
+    if (state.device) {
       SDL_DelEventWatch(WatchWindowEvents, nullptr);
       StopTakingX11Answers();
       EndX11Presentation();

@@ -217,20 +217,13 @@ struct WaylandGraphicsDeviceBinding : MemoryBackedDevice {
                            static_cast<uint32_t>(WaylandOutputHeight()), 0, D3DFMT_X8R8G8B8};
     return D3D_OK;
   }
-  // Vertices are placed by the device itself.
-  HRESULT GetDeviceCaps(Direct3DObject*, uint32_t, D3DDEVTYPE, uint32_t* devCaps) override {
-    *devCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
-    return D3D_OK;
-  }
   HRESULT CreateDevice(Direct3DObject* direct3d, uint32_t adapter, D3DDEVTYPE type,
                        WindowHandle focus, uint32_t flags, D3DPRESENT_PARAMETERS* p,
                        Direct3DDevice** device) override {
     WaylandSurfaceView view;
     if (state.device || !ViewWaylandSurface(p->hDeviceWindow, &view)) return D3DERR_NOTAVAILABLE;
     StartPresentation(p->hDeviceWindow);
-    D3DPRESENT_PARAMETERS inMemory = *p;
-    inMemory.BackBufferFormat = D3DFMT_X8R8G8B8;
-    HRESULT made = Memory().CreateDevice(direct3d, adapter, type, focus, flags, &inMemory, device);
+    HRESULT made = CreateDeviceInMemory(direct3d, adapter, type, focus, flags, p, device);
     if (made < 0) return made;
     state.device = AsMemoryDevice(*device);
     return D3D_OK;
@@ -307,18 +300,8 @@ struct WaylandGraphicsDeviceBinding : MemoryBackedDevice {
     return FlushWaylandRequests() ? D3D_OK : D3DERR_DEVICELOST;
   }
 
-  void ReleaseDevice(Direct3DDevice* device) override {
-    Memory().ReleaseDevice(device);
-    ForgetDeviceIfGone();
-  }
-  void ReleaseSurface(Direct3DSurface* surface) override {
-    Memory().ReleaseSurface(surface);
-    ForgetDeviceIfGone();
-  }
-
-  // The memory device frees its device with the last reference, from either call.
-  static void ForgetDeviceIfGone() {
-    if (state.device && !MemoryBackBuffer(nullptr, nullptr, nullptr)) StartPresentation(nullptr);
+  void ForgetDevice() override {
+    if (state.device) StartPresentation(nullptr);
   }
 };
 
