@@ -26,9 +26,9 @@ struct SdlPresentation {
   MemoryScreenDevice* device;  // the open device, or null
   SDL_Window* window;
   Uint32 windowId;
-  int32_t surfaceWidth, surfaceHeight;  // the window's size in pixels
+  int32_t windowWidth, windowHeight;  // the window's size in pixels
   bool showAll;  // the window shows something else than what was last presented
-  bool deviceReset, deviceLossReported, targetsReset, surfaceLost;
+  bool deviceReset, deviceLossReported, targetsReset, windowLost;
   std::vector<PixelRect> rects;    // what this Present shows, in the window's coordinates
   std::vector<uint8_t> stretched;  // a stretched picture
 };
@@ -49,20 +49,21 @@ D3DFORMAT FormatOfDisplay(Uint32 format) {
   }
 }
 
-// SDL destroys a window's surface with the window: once the window is gone
-// nothing of it may be asked for again.
+// Once SDL's window is destroyed its pointer is stale: nothing of it may be
+// asked for again.
 bool WindowAlive() {
   return state.window && SDL_GetWindowFromID(state.windowId) == state.window;
 }
 
-// The window's size in pixels, noted as a change of surface when it changed.
+// The window's size in pixels, noted as a change of what it shows when it changed;
+// false while it has no pixels.
 bool X11WindowSize() {
   if (!WindowAlive()) return false;
   int width = 0, height = 0;
   SDL_GetWindowSizeInPixels(state.window, &width, &height);
-  if (width != state.surfaceWidth || height != state.surfaceHeight) {
-    state.surfaceWidth = width;
-    state.surfaceHeight = height;
+  if (width != state.windowWidth || height != state.windowHeight) {
+    state.windowWidth = width;
+    state.windowHeight = height;
     state.showAll = true;
   }
   return width > 0 && height > 0;
@@ -131,30 +132,30 @@ void StartPresentation(SDL_Window* window) {
   state.device = nullptr;
   state.window = window;
   state.windowId = window ? SDL_GetWindowID(window) : 0;
-  state.surfaceWidth = state.surfaceHeight = 0;
+  state.windowWidth = state.windowHeight = 0;
   state.showAll = true;
-  state.deviceReset = state.deviceLossReported = state.targetsReset = state.surfaceLost = false;
+  state.deviceReset = state.deviceLossReported = state.targetsReset = state.windowLost = false;
 }
 
 // Nearest-pixel stretch of source onto destination, as Present does when the two
 // differ in size, into a picture of the part on the window that X11 then shows.
 bool StretchToX11(const MemorySurface& b, const PixelRect& source, const PixelRect& destination) {
-  PixelRect whole{0, 0, state.surfaceWidth, state.surfaceHeight}, shown;
+  PixelRect whole{0, 0, state.windowWidth, state.windowHeight}, shown;
   if (!IntersectPixelRects(destination, whole, &shown)) return true;
   state.stretched.resize(static_cast<size_t>(shown.w) * shown.h * 4);
   StretchPixels(b.pixels.data(), static_cast<size_t>(b.pitch), source, destination, shown,
                 state.stretched.data(), static_cast<size_t>(shown.w) * 4);
   X11Picture picture{
       state.stretched.data(), static_cast<size_t>(shown.w) * 4, shown.w, shown.h, shown.x, shown.y};
-  return ShowX11Rects(picture, state.surfaceWidth, state.surfaceHeight, &shown, 1);
+  return ShowX11Rects(picture, state.windowWidth, state.windowHeight, &shown, 1);
 }
 
 // The rectangles of source at destination's origin, cut to the window, shown by X11.
 bool ShowThroughX11(const MemorySurface& b, const PixelRect& source, const PixelRect& destination) {
   const int32_t dx = destination.x - source.x, dy = destination.y - source.y;
-  MovePixelRects(&state.rects, dx, dy, PixelRect{0, 0, state.surfaceWidth, state.surfaceHeight});
+  MovePixelRects(&state.rects, dx, dy, PixelRect{0, 0, state.windowWidth, state.windowHeight});
   X11Picture picture{b.pixels.data(), static_cast<size_t>(b.pitch), b.width, b.height, dx, dy};
-  return ShowX11Rects(picture, state.surfaceWidth, state.surfaceHeight, state.rects.data(),
+  return ShowX11Rects(picture, state.windowWidth, state.windowHeight, state.rects.data(),
                       state.rects.size());
 }
 
@@ -207,24 +208,24 @@ struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
     return D3D_OK;
   }
 
-  // Lost while the window has no surface to show in; to be reset once it has again.
+  // Lost while the window has no pixels to show in; to be reset once it has again.
   HRESULT TestCooperativeLevel(Direct3DDevice* device) override {
     if (HRESULT r = Memory().TestCooperativeLevel(device)) return r;
     if (!X11WindowSize()) {
-      state.surfaceLost = true;
+      state.windowLost = true;
       return D3DERR_DEVICELOST;
     }
     if (state.deviceReset && !state.deviceLossReported) {
       state.deviceLossReported = true;
       return D3DERR_DEVICELOST;
     }
-    return state.deviceReset || state.targetsReset || state.surfaceLost ? D3DERR_DEVICENOTRESET
-                                                                        : D3D_OK;
+    return state.deviceReset || state.targetsReset || state.windowLost ? D3DERR_DEVICENOTRESET
+                                                                       : D3D_OK;
   }
   // A lost back buffer comes back black, and all of it is shown again.
   HRESULT Reset(Direct3DDevice* device, D3DPRESENT_PARAMETERS* p) override {
     if (HRESULT r = Memory().Reset(device, p)) return r;
-    state.deviceReset = state.targetsReset = state.surfaceLost = false;
+    state.deviceReset = state.targetsReset = state.windowLost = false;
     state.showAll = true;
     return D3D_OK;
   }
