@@ -45,20 +45,25 @@ void KeepDbusFromAutolaunching() {
   setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
+bool X11ServerAnswers() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return false;
+  Display* opened = XOpenDisplay(nullptr);
+  if (!opened) return false;
+  XCloseDisplay(opened);
+  return true;
+}
+
 // SDL says only "x11 not available" when its X11 driver does not start, also
 // when the server is there and memory ran short while the driver loaded its
 // libraries or set itself up. Told apart here, after the fact.
 std::string WhyX11Failed() {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) return "";
-  Display* opened = XOpenDisplay(nullptr);
-  if (!opened) return "";
-  XCloseDisplay(opened);
+  if (!X11ServerAnswers()) return "";
   void* trial = mmap(nullptr, kMemoryTrialBytes, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (trial == MAP_FAILED) return " (the X server answers, but there is not enough memory)";
   munmap(trial, kMemoryTrialBytes);
-  return " (the X server answers, but SDL's X11 driver did not start: short of memory?)";
+  return " (SDL's X11 driver did not start, though the X server answers)";
 }
 }  // namespace
 
@@ -68,7 +73,9 @@ bool OpenDisplay(std::string* problem) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   KeepDbusFromAutolaunching();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  // A busy server may refuse a connection for a moment: once more if it answers now.
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 &&
+      (!X11ServerAnswers() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)) {
     *problem = "cannot open a display (" + Tried() + "): " + SDL_GetError() + WhyX11Failed();
     return false;
   }
