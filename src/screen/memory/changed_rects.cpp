@@ -19,51 +19,56 @@ constexpr int32_t kBandRows = 16;
 constexpr int32_t kJoinCells = 2;
 constexpr int64_t kJoinWastePixels = 2048;
 
-// The rows of a cell's band that changed, as offsets in the band; none where top > bottom.
-struct CellRows {
-  uint8_t top, bottom;
+// Per row of the back buffer, its cells that hold chunks changed since the last
+// Present, a bit per cell: a band's runs come from the union of its rows, and a
+// run's rows from the rows whose bits meet it, whatever the number of chunks.
+struct ChangedRows {
+  std::vector<uint64_t> bits;
+  size_t wordsPerRow;
 };
-constexpr CellRows kUnchanged{kBandRows, 0};
+ChangedRows changedRows;
 
-std::vector<CellRows> changedCells;  // per cell of the back buffer, since the last Present
-
-void MarkCell(size_t row, size_t column, int32_t cellsWide) {
-  CellRows& c = changedCells[row / kBandRows * static_cast<size_t>(cellsWide) + column];
-  const auto offset = static_cast<uint8_t>(row % kBandRows);
-  if (offset < c.top) c.top = offset;
-  if (offset > c.bottom) c.bottom = offset;
+uint64_t* RowBits(size_t row) {
+  return &changedRows.bits[row * changedRows.wordsPerRow];
 }
 
 // Marks the cells of pixels [x0, x1) of row y.
-void MarkCells(int32_t y, int32_t x0, int32_t x1, int32_t cellsWide) {
+void MarkCells(int32_t y, int32_t x0, int32_t x1) {
+  uint64_t* row = RowBits(static_cast<size_t>(y));
   for (int32_t cell = x0 / kCellPixels; cell <= (x1 - 1) / kCellPixels; ++cell) {
-    MarkCell(static_cast<size_t>(y), static_cast<size_t>(cell), cellsWide);
+    row[cell / 64] |= uint64_t{1} << (cell % 64);
   }
+}
+
+// The count (1 to 64) bits of words from bit at on, past the words' end none.
+uint64_t BitsAt(const uint64_t* words, size_t wordCount, size_t at, size_t count) {
+  const size_t w = at / 64, shift = at % 64;
+  uint64_t bits = w < wordCount ? words[w] >> shift : 0;
+  if (shift != 0 && w + 1 < wordCount) bits |= words[w + 1] << (64 - shift);
+  return count < 64 ? bits & ((uint64_t{1} << count) - 1) : bits;
 }
 
 // The cells of the back buffer that hold chunks changed since the last Present.
 // Where rows are whole chunks (widths in multiples of 16) a chunk is a cell's
-// width of one row, and the chunks of a word are walked along their rows.
+// width of one row, and a row's cells are its run of chunk marks.
 void MarkChangedCells(const MemoryScreenDevice& d, int32_t cellsWide) {
   const MemorySurface& b = d.backBuffer;
   const size_t bytes = b.pixels.size(), rowBytes = static_cast<size_t>(b.width) * 4;
   const uint64_t* changed = MarkWords(d.changed);
-  const bool whole = b.pitch % kWriteMarkBytes == 0 && kWriteMarkBytes == 4 * kCellPixels;
-  const size_t chunksPerRow = b.pitch / kWriteMarkBytes;
-  for (size_t w = 0; w < ChunkMarkWords(bytes); ++w) {
-    if (changed[w] == 0) continue;
-    if (whole) {
-      const size_t firstRow = w * 64 / chunksPerRow, firstColumn = w * 64 % chunksPerRow;
-      for (uint64_t bits = changed[w]; bits != 0; bits &= bits - 1) {
-        size_t row = firstRow, column = firstColumn + static_cast<size_t>(__builtin_ctzll(bits));
-        while (column >= chunksPerRow) {
-          column -= chunksPerRow;
-          ++row;
-        }
-        MarkCell(row, column, cellsWide);
+  const size_t markWords = ChunkMarkWords(bytes);
+  if (b.pitch % kWriteMarkBytes == 0 && kWriteMarkBytes == 4 * kCellPixels) {
+    const size_t chunksPerRow = b.pitch / kWriteMarkBytes;
+    for (int32_t y = 0; y < b.height; ++y) {
+      uint64_t* row = RowBits(static_cast<size_t>(y));
+      const size_t first = static_cast<size_t>(y) * chunksPerRow;
+      for (size_t k = 0; k < changedRows.wordsPerRow; ++k) {
+        const size_t count = std::min<size_t>(64, static_cast<size_t>(cellsWide) - k * 64);
+        row[k] = BitsAt(changed, markWords, first + k * 64, count);
       }
-      continue;
     }
+    return;
+  }
+  for (size_t w = 0; w < markWords; ++w) {
     for (uint64_t bits = changed[w]; bits != 0; bits &= bits - 1) {
       const size_t chunk = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
       const size_t first = chunk * kWriteMarkBytes;
@@ -74,11 +79,29 @@ void MarkChangedCells(const MemoryScreenDevice& d, int32_t cellsWide) {
         const size_t to = std::min(last + 1 - rowStart, rowBytes);
         if (from < to) {
           MarkCells(static_cast<int32_t>(y), static_cast<int32_t>(from / 4),
-                    static_cast<int32_t>((to + 3) / 4), cellsWide);
+                    static_cast<int32_t>((to + 3) / 4));
         }
       }
     }
   }
+}
+
+// The first bit set in words at or after from; count (one past the last bit) where none is.
+int32_t NextSet(const uint64_t* words, int32_t from, int32_t count) {
+  if (from >= count) return count;
+  size_t w = static_cast<size_t>(from) / 64;
+  uint64_t bits = words[w] & (~uint64_t{0} << (from % 64));
+  const size_t wordCount = (static_cast<size_t>(count) + 63) / 64;
+  while (bits == 0) {
+    if (++w == wordCount) return count;
+    bits = words[w];
+  }
+  return std::min(count, static_cast<int32_t>(w * 64) + __builtin_ctzll(bits));
+}
+
+// Whether any of bits [from, to) is set.
+bool AnySet(const uint64_t* words, int32_t from, int32_t to) {
+  return NextSet(words, from, to) < to;
 }
 
 // A rectangle being built over consecutive bands, and the pixels of its runs.
@@ -121,6 +144,7 @@ void Emit(const std::vector<Growing>& rects, bool all, const PixelRect& source,
 }
 
 std::vector<Growing> above, now;
+std::vector<uint64_t> bandCells;  // the cells any row of a band changed in
 }  // namespace
 
 bool IntersectPixelRects(const PixelRect& a, const PixelRect& b, PixelRect* both) {
@@ -181,28 +205,37 @@ void CollectChangedRects(const MemoryScreenDevice& d, const PixelRect& source,
   const MemorySurface& b = d.backBuffer;
   const int32_t cellsWide = (b.width + kCellPixels - 1) / kCellPixels;
   const int32_t bands = (b.height + kBandRows - 1) / kBandRows;
-  changedCells.assign(static_cast<size_t>(cellsWide) * bands, kUnchanged);
+  changedRows.wordsPerRow = (static_cast<size_t>(cellsWide) + 63) / 64;
+  changedRows.bits.assign(changedRows.wordsPerRow * static_cast<size_t>(b.height), 0);
   MarkChangedCells(d, cellsWide);
+  std::vector<uint64_t>& any = bandCells;
   above.clear();
   for (int32_t band = 0; band < bands; ++band) {
-    const CellRows* cells = &changedCells[static_cast<size_t>(band) * cellsWide];
+    const int32_t rows = std::min(kBandRows, b.height - band * kBandRows);
+    const uint64_t* first = RowBits(static_cast<size_t>(band) * kBandRows);
+    any.assign(first, first + changedRows.wordsPerRow);
+    for (int32_t row = 1; row < rows; ++row) {
+      const uint64_t* bits = first + static_cast<size_t>(row) * changedRows.wordsPerRow;
+      for (size_t k = 0; k < changedRows.wordsPerRow; ++k) any[k] |= bits[k];
+    }
     now.clear();
-    for (int32_t cell = 0; cell < cellsWide;) {
-      if (cells[cell].top > cells[cell].bottom) {
-        ++cell;
-        continue;
-      }
-      int32_t end = cell + 1, top = cells[cell].top, bottom = cells[cell].bottom;
-      for (int32_t next = end; next < cellsWide && next - end <= kJoinCells; ++next) {
-        if (cells[next].top > cells[next].bottom) continue;
+    for (int32_t cell = NextSet(any.data(), 0, cellsWide); cell < cellsWide;) {
+      int32_t end = cell + 1;
+      for (int32_t next = NextSet(any.data(), end, cellsWide);
+           next < cellsWide && next - end <= kJoinCells;
+           next = NextSet(any.data(), end, cellsWide)) {
         end = next + 1;
-        top = std::min<int32_t>(top, cells[next].top);
-        bottom = std::max<int32_t>(bottom, cells[next].bottom);
       }
+      int32_t top = 0, bottom = rows - 1;
+      const auto meets = [&](int32_t row) {
+        return AnySet(first + static_cast<size_t>(row) * changedRows.wordsPerRow, cell, end);
+      };
+      while (!meets(top)) ++top;
+      while (!meets(bottom)) --bottom;
       AddRun(PixelRect{cell * kCellPixels, band * kBandRows + top, (end - cell) * kCellPixels,
                        bottom - top + 1},
              &above, &now);
-      cell = end;
+      cell = NextSet(any.data(), end, cellsWide);
     }
     Emit(above, false, source, rects);
     std::swap(above, now);
