@@ -219,13 +219,15 @@ bool CopyBytes(int from, int to) {
 
 // Copies the finished temporary file over target's own bytes. The space is
 // reserved first, so a full disk or the file size limit fails before any old
-// byte is touched, and the ending signals wait until the copy is whole.
+// byte is touched, and the ending signals wait from the reservation until the
+// copy is whole (a reservation alone already changes the file's size).
 bool CopyInPlace(int from, const std::string& target) {
   struct stat status {};
   if (fstat(from, &status) != 0 || lseek(from, 0, SEEK_SET) != 0) return false;
   int to = open(target.c_str(), O_WRONLY | O_CLOEXEC);
   if (to < 0) return false;
   struct stat old {};
+  sigset_t signals = BlockEndingSignals();
   bool copied = fstat(to, &old) == 0;
   int fault = copied ? posix_fallocate(to, 0, status.st_size) : errno;
   if (copied && fault != 0) {
@@ -235,11 +237,10 @@ bool CopyInPlace(int from, const std::string& target) {
     copied = false;
   }
   if (copied) {
-    sigset_t signals = BlockEndingSignals();
     copied = CopyBytes(from, to) && ftruncate(to, status.st_size) == 0;
     fault = errno;
-    RestoreSignals(signals);
   }
+  RestoreSignals(signals);
   if (close(to) != 0 && copied) return false;
   errno = fault;
   return copied;
