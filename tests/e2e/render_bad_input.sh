@@ -194,15 +194,32 @@ fi
 # --- a signal while a big picture is written: the program ends by it, the
 # temporary file is gone and the picture that was there is whole. The shell
 # starts background jobs with SIGINT ignored, which the renderer would honour.
+# Each wait is limited, and says what it waited for.
+wait_for() {  # SECONDS WHAT COMMAND...: polls COMMAND until it succeeds, without a fork
+  local limit=$((${EPOCHREALTIME%.*} + $1)) what=$2
+  shift 2
+  until "$@"; do
+    if [ "${EPOCHREALTIME%.*}" -gt "$limit" ]; then
+      echo "render_bad_input: gave up waiting for $what" >&2
+      return 1
+    fi
+  done
+}
+has_bytes() {  # FOLDER: a temporary file with bytes is there
+  local temporaries=("$1"/.vennark-*)
+  [ "${#temporaries[@]}" != 0 ] && [ -s "${temporaries[0]}" ]
+}
+gone_or() {  # PID COMMAND...: COMMAND succeeds, or PID has ended
+  local pid=$1
+  shift
+  "$@" || ! kill -0 "$pid" 2>/dev/null
+}
 signalled() {  # SIGNAL FOLDER ARGS...: sends SIGNAL once FOLDER holds a temporary file with bytes
-  local signal=$1 folder=$2 temporaries
+  local signal=$1 folder=$2
   shift 2
   (cd "$work/cwd" && exec env --default-signal=INT,TERM,HUP "$render" "$@" 2>/dev/null) &
   local pid=$!
-  until temporaries=("$folder"/.vennark-*) && [ "${#temporaries[@]}" != 0 ] &&
-    [ -s "${temporaries[0]}" ]; do
-    kill -0 "$pid" 2>/dev/null || break
-  done
+  wait_for 60 "a temporary file with bytes before SIG$signal" gone_or "$pid" has_bytes "$folder"
   kill -s "$signal" "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
 }
@@ -231,25 +248,6 @@ done
 # --- every other signal that ends a program, while a picture is written: it
 # ends the program all the same, and no temporary file is left. Each wait is
 # limited, and says what it waited for.
-wait_for() {  # SECONDS WHAT COMMAND...: polls COMMAND until it succeeds, without a fork
-  local limit=$((${EPOCHREALTIME%.*} + $1)) what=$2
-  shift 2
-  until "$@"; do
-    if [ "${EPOCHREALTIME%.*}" -gt "$limit" ]; then
-      echo "render_bad_input: gave up waiting for $what" >&2
-      return 1
-    fi
-  done
-}
-has_bytes() {  # FOLDER: a temporary file with bytes is there
-  local temporaries=("$1"/.vennark-*)
-  [ "${#temporaries[@]}" != 0 ] && [ -s "${temporaries[0]}" ]
-}
-gone_or() {  # PID COMMAND...: COMMAND succeeds, or PID has ended
-  local pid=$1
-  shift
-  "$@" || ! kill -0 "$pid" 2>/dev/null
-}
 not_empty() { [ -s "$1" ]; }
 # SIGNAL WHEN ARGS...: starts the renderer in cwd with every signal at its
 # default, sends SIGNAL once WHEN (a command) holds, and gives its status.
