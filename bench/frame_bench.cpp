@@ -3,6 +3,10 @@
 // B = 1.5 x one memcpy of a frame's bytes, measured in the same run. The goals:
 // frame / B <= 1.5 after 60 frames, and <= 0.5 in the steady state. path: the
 // widest blend path allowed, 2 AVX2, 1 SSE2 (processors without AVX2), 0 bytes.
+// ChangedPixels counts what any presentation must show anew each frame: the
+// pixels whose colour differs from the frame before, over a whole ring sequence
+// after one sequence of warm-up. They grow with the rings' length, not with the
+// screen's area.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +18,7 @@
 #include "saver/program.h"
 #include "saver/saver.h"
 #include "screen/memory/memory_blend.h"
+#include "screen/memory/memory_device.h"
 
 namespace {
 constexpr uint32_t kSeed = 1;
@@ -77,7 +82,68 @@ void SaverFrame(benchmark::State& state) {
   state.counters["B_ms"] = budgetMs;
   state.counters["frame/B"] = frameMs / budgetMs;
 }
+
+// Pixels of the back buffer whose colour (the fourth byte is undefined) differs,
+// and the cache lines of 16 pixels they lie in.
+struct Changes {
+  int64_t pixels, lines;
+};
+
+Changes CountChanges(const uint8_t* before, const uint8_t* after, size_t pixels) {
+  Changes changes{0, 0};
+  for (size_t line = 0; line < pixels; line += 16) {
+    int64_t inLine = 0;
+    for (size_t k = line; k < pixels && k < line + 16; ++k) {
+      uint32_t a, b;
+      std::memcpy(&a, before + k * 4, 4);
+      std::memcpy(&b, after + k * 4, 4);
+      inLine += ((a ^ b) & 0x00FFFFFFu) != 0;
+    }
+    changes.pixels += inLine;
+    changes.lines += inLine != 0;
+  }
+  return changes;
+}
+
+void ChangedPixels(benchmark::State& state) {
+  const auto width = static_cast<int32_t>(state.range(0));
+  const auto height = static_cast<int32_t>(state.range(1));
+  SaverSession session;
+  StartHeadlessSaver(&session, width, height);
+  const int32_t sequence = RingCount > 0 ? RingCount : 1;
+  for (int32_t k = 0; k < sequence; ++k) RunSaverFrame(&session);
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  std::vector<uint8_t> before(pixels * 4);
+  Changes changed{0, 0};
+  int64_t frames = 0;
+  for (auto _ : state) {
+    changed = Changes{0, 0};
+    frames = 0;
+    for (int32_t k = 0; k < sequence; ++k) {
+      std::memcpy(before.data(), MemoryBackBuffer(nullptr, nullptr, nullptr), before.size());
+      RunSaverFrame(&session);
+      const Changes frame =
+          CountChanges(before.data(), MemoryBackBuffer(nullptr, nullptr, nullptr), pixels);
+      changed.pixels += frame.pixels;
+      changed.lines += frame.lines;
+      ++frames;
+    }
+  }
+  StopHeadlessSaver(&session);
+  state.counters["changed_px"] = static_cast<double>(changed.pixels) / static_cast<double>(frames);
+  state.counters["changed_lines"] =
+      static_cast<double>(changed.lines) / static_cast<double>(frames);
+  state.counters["frames"] = static_cast<double>(frames);
+}
 }  // namespace
+
+BENCHMARK(ChangedPixels)
+    ->ArgNames({"width", "height"})
+    ->Args({320, 240})
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(SaverFrame)
     ->ArgNames({"width", "height", "warm_up", "path"})

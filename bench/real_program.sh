@@ -8,7 +8,9 @@
 # frame's cost beyond its pixels: -delay=0, the program and the X server each
 # pinned (taskset) to one of the last two CPUs this script may use, at 320x240,
 # 1280x720 and 1920x1080, as ratios to 320x240 against the goals (at most 1.5
-# and 2 times), with whether each is met.
+# and 2 times), with whether each is met; beside them the pixels that change
+# each frame at those sizes (vennark-bench's ChangedPixels, the same picture) and
+# the CPU per changed line of 16 pixels, which is what each frame's work follows.
 #
 #   bench/real_program.sh [BENCH_JSON]
 #
@@ -54,7 +56,7 @@ done
 headless=${1:-}
 if [ -z "$headless" ]; then
   headless=$work/headless.json
-  "$bin/vennark-bench" --benchmark_filter='^SaverFrame/' --benchmark_out="$headless" \
+  "$bin/vennark-bench" --benchmark_filter='^(SaverFrame|ChangedPixels)/' --benchmark_out="$headless" \
     --benchmark_out_format=json >/dev/null || { say "vennark-bench failed"; exit 1; }
 fi
 
@@ -126,14 +128,19 @@ overhead, pinned = sys.argv[7], sys.argv[8]
 # Per size the run on this processor's own blend (not one limited to a narrower
 # path, path:1 or path:0) after the longest warm-up counts: the steady state.
 headless = {}
+changes = {}  # size: (changed pixels, changed lines) per frame
 for b in json.load(open(headless_json))["benchmarks"]:
     parts = b["name"].split("/")
-    if parts[0] != "SaverFrame" or b.get("run_type", "iteration") != "iteration":
+    if b.get("run_type", "iteration") != "iteration":
         continue
     named = dict(p.split(":", 1) for p in parts[1:] if ":" in p)
     positional = [p for p in parts[1:] if ":" not in p]
     size = (int(named.get("width", positional[0] if positional else 0)),
             int(named.get("height", positional[1] if len(positional) > 1 else 0)))
+    if parts[0] == "ChangedPixels":
+        changes[size] = (b["changed_px"], b["changed_lines"])
+    if parts[0] != "SaverFrame":
+        continue
     own = named.get("avx2") != "0" and named.get("path", "2") == "2"
     rank = (own, int(named.get("warm_up", 0)))
     if size not in headless or rank > headless[size][0]:
@@ -196,6 +203,22 @@ else:
                   (size[0], size[1], most, ratio, "met" if ratio <= most else "NOT met"))
         else:
             print("goal: %dx%d at most %.1f x 320x240: not measured" % (size[0], size[1], most))
+    # Every pixel that changes has to be blended, handed to the server and copied
+    # by it: the rings, and so these, grow with the screen's diagonal.
+    base = (320, 240)
+    if small and base in changes:
+        print("What each frame has to show (the same picture, one ring sequence), and the CPU"
+              " per changed line of 16 pixels:")
+        for size in sorted(costs):
+            if size not in changes:
+                continue
+            pixels, lines = changes[size]
+            per_line = costs[size][2] * 1e6 / lines
+            base_line = small[2] * 1e6 / changes[base][1]
+            print("  %9s  %7.0f pixels (%.2f x 320x240) in %6.0f lines (%.2f x)  %6.1f ns a line"
+                  "  (%.2f x 320x240)" %
+                  ("%dx%d" % size, pixels, pixels / changes[base][0], lines,
+                   lines / changes[base][1], per_line, per_line / base_line))
 PY
 status=$?
 # The Wayland program beside the X11 one at 1280x800, in its own script.
