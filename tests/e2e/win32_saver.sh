@@ -61,10 +61,14 @@ WINEDEBUG=+timestamp,+d3d9 "$root/scripts/wine-run" --display "$DISPLAY" "$progr
 pid=$!
 
 # The host window: Wine's X window of the program's class that covers the display.
-window=""
-for _ in $(seq 600); do
+# It shows about 3 s after the start; a minute is the limit.
+window="" seen=""
+deadline=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$deadline" ]; do
+  seen=""
   for candidate in $(xdotool search --onlyvisible --classname '^vennark\.exe$' 2>/dev/null); do
     eval "$(xdotool getwindowgeometry --shell "$candidate")"
+    seen="$seen ${WIDTH}x$HEIGHT+$X+$Y"
     if [ "$WIDTH" -ge "$display_width" ] && [ "$HEIGHT" -ge "$display_height" ]; then
       window=$candidate
       break 2
@@ -74,7 +78,17 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 if [ -z "$window" ]; then
-  fail "no window covering the display appeared within a minute"
+  # What is needed to tell a program that ended from one that never showed.
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "no window covering the display appeared within a minute; the program still runs;" \
+      "its visible windows:${seen:- none}"
+  else
+    wait "$pid"
+    fail "the program ended with exit code $? before a window covered the display"
+    pid=""
+  fi
+  echo "$name: the last lines of its Wine trace:" >&2
+  tail -n 5 "$work/trace" >&2
   exit 1
 fi
 eval "$(xdotool getwindowgeometry --shell "$window")"
