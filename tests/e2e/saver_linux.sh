@@ -38,18 +38,12 @@ read -r display_width display_height < <(xdpyinfo | awk '/dimensions:/ { split($
 # earlier steps, a start has taken several seconds. When no window comes, says
 # whether the program still runs, its exit code, its windows and its output.
 start() {
-  local deadline=$((SECONDS + 60)) started=$(date +%s%N) status what=${*:-(no arguments)}
+  local started=$(date +%s%N) status what=${*:-(no arguments)}
   # No key held by an earlier step may reach the new saver (Escape would end it).
   xdotool keyup Escape KP_Add KP_Subtract 2>/dev/null
   "$saver" "$@" >"$work/out" 2>&1 &
   pid=$!
-  window=""
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-  done
+  window=$(wait_for_window "$pid" 60 --pid "$pid")
   local took=$((($(date +%s%N) - started) / 1000000))
   if [ -n "$window" ]; then
     [ "$took" -gt 5000 ] && echo "saver_linux: the window took $took ms to appear for: $what"

@@ -11,6 +11,8 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=lib/escape.sh
 source "$root/tests/e2e/lib/escape.sh"
+# shellcheck source=lib/wait.sh
+source "$root/tests/e2e/lib/wait.sh"
 # shellcheck source=lib/xvfb.sh
 source "$root/tests/e2e/lib/xvfb.sh"
 saver=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark
@@ -45,14 +47,7 @@ fi
 
 "$saver" --seed 20 --frames "$frames" --frames-report "$work/frames" >"$work/out" 2>&1 &
 pid=$!
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$window" ]; then
+if ! window=$(wait_for_window "$pid" 10 --pid "$pid"); then
   fail "no window appeared: $(cat "$work/out")"
 else
   eval "$(xdotool getwindowgeometry --shell "$window")"

@@ -13,6 +13,8 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=lib/escape.sh
 source "$root/tests/e2e/lib/escape.sh"
+# shellcheck source=lib/wait.sh
+source "$root/tests/e2e/lib/wait.sh"
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 bin=${VENNARK_WINDOWS_BIN:-$root/build/windows64/bin}
 work=$(mktemp -d)
@@ -53,14 +55,7 @@ session_left() {
 
 "$root/scripts/wine-run" --display "$DISPLAY" "$bin/vennark.exe" >/dev/null 2>&1 &
 saver=$!
-window=""
-for _ in $(seq 600); do
-  window=$(xdotool search --onlyvisible --classname '^vennark\.exe$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  kill -0 "$saver" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$window" ]; then
+if ! window=$(wait_for_window "$saver" 60 --classname '^vennark\.exe$'); then
   fail "the saver showed no window within a minute"
   exit 1
 fi

@@ -3,6 +3,10 @@
 # Returns its exit status; when it still runs by then, says so on the error output
 # ("WHAT: still running after SECONDS s"), ends it (SIGTERM, then SIGKILL after
 # 5 s) and returns 124.
+# wait_for_window PID SECONDS SEARCH...: waits at most SECONDS, while the child
+# PID runs, for a visible X window that `xdotool search --onlyvisible SEARCH...`
+# finds, and prints the first. Returns 1, having printed nothing, when none
+# showed in time or the child ended; what to say then is the caller's.
 # end_process PID [SECONDS]: asks the child PID to end (SIGTERM), kills it when it
 # still runs SECONDS later (default 3), and reaps it. Returns at once when it has
 # already ended.
@@ -15,6 +19,18 @@ end_process() {
   done
   kill -KILL "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
+}
+
+wait_for_window() {
+  local pid=$1 deadline=$((SECONDS + $2)) found
+  shift 2
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    found=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
 }
 
 wait_at_most() {
