@@ -50,7 +50,7 @@ install: run-configure
 	@scripts/install $(PREFIX)
 
 uninstall:
-	@scripts/install --remove $(PREFIX)
+	@scripts/install --remove
 
 # The Debian package of the Linux program, build/package/vennark_VERSION_ARCH.deb,
 # and the zip for Windows users, build/package/vennark-VERSION-windows.zip.
