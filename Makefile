@@ -1,9 +1,10 @@
-# Vennark: make build | test | run | bench | fuzz | package
+# Vennark: make build | test | run | install | uninstall | bench | fuzz | package
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build linux windows windows64 test run bench fuzz package bootstrap clean format
+.PHONY: all build linux windows windows64 test run run-configure install uninstall bench fuzz package bootstrap clean format
 
 all: build
 
@@ -30,12 +31,26 @@ test: bootstrap
 # Only what running needs: the run set of packages, and only the program (in
 # build/run, without the tests and benchmarks); with no display, only the
 # renderer for the preview.
-run:
-	@scripts/bootstrap run
-	@cmake -S . -B build/run -DCMAKE_BUILD_TYPE=Release -DVENNARK_TESTS=OFF -DVENNARK_BENCH=OFF >/dev/null
+run: run-configure
 	@if [ -n "$${DISPLAY:-}$${WAYLAND_DISPLAY:-}" ]; then target=vennark; else target=vennark-render; fi; \
 	  cmake --build build/run -j $(JOBS) --target $$target
 	@scripts/run
+
+# The run set of packages and build/run, configured without tests and benchmarks.
+run-configure:
+	@scripts/bootstrap run
+	@cmake -S . -B build/run -DCMAKE_BUILD_TYPE=Release -DVENNARK_TESTS=OFF -DVENNARK_BENCH=OFF >/dev/null
+
+# The program, its XScreenSaver files, manual page, menu entry and icons, built
+# from the run set alone and installed under PREFIX (/usr, where the Debian
+# package puts them) through sudo unless run as root; make uninstall takes
+# exactly that away again.
+install: run-configure
+	@cmake --build build/run -j $(JOBS) --target vennark
+	@scripts/install $(PREFIX)
+
+uninstall:
+	@scripts/install --remove
 
 # The Debian package of the Linux program, build/package/vennark_VERSION_ARCH.deb,
 # and the zip for Windows users, build/package/vennark-VERSION-windows.zip.

@@ -9,6 +9,8 @@
 # XScreenSaver module link answer --version, without a display the program ends
 # with code 1 and one line; apt-get remove leaves none of its files, and a purge
 # of the dependencies it pulled in leaves the root's files as they were before.
+# Then runs the README's Linux steps in another copy of that root
+# (tests/e2e/lib/readme_steps.sh): make run, make install, make uninstall.
 # Exits 77 after the package checks when the root cannot be made or entered here
 # (not root, no debootstrap, no network to the Debian mirror).
 # Usage: tests/e2e/package.sh (VENNARK_DEBIAN_MIRROR overrides the mirror).
@@ -212,3 +214,15 @@ $(head -n 20 "$work/diff")"
 
 finish
 echo "package: $deb_name installs into a fresh Debian 12, runs, and removes cleanly"
+
+# The README's Linux steps, as it shows them, in another copy of the same root.
+"$root/tests/e2e/lib/readme_steps.sh" "$pristine"
+case $? in
+  0) ;;
+  77)
+    echo "package: SKIPPED the README's Linux steps (above)" >&2
+    exit 77
+    ;;
+  *) fail "the README's Linux steps do not work as shown in a fresh Debian 12 (above)" ;;
+esac
+finish

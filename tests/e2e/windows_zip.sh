@@ -3,7 +3,10 @@
 # vennark-32bit.scr and vennark-64bit.scr; each .scr is the build of the width
 # its name says (PE machine field, and byte for byte the build's vennark.scr);
 # INSTALL.txt has Windows line ends, the project's version, both file names,
-# where to copy them, how to pick the saver and how the delay is given.
+# where to copy them, how to pick the saver and how the delay is given, and
+# what a newcomer trips on otherwise: extracting the zip first, what the warning
+# for an unsigned download means, that choosing the saver starts it at once and
+# Escape ends it, and how to uninstall.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -42,7 +45,8 @@ text=$work/unpacked/INSTALL.txt
 if [ -f "$text" ]; then
   [ "$(grep -c $'\r$' "$text")" -eq "$(wc -l <"$text")" ] || fail "INSTALL.txt has lines without Windows line ends"
   for needed in "Vennark $version" vennark-32bit.scr vennark-64bit.scr 'Right-click' Install 'System32' 'SysWOW64' \
-    'Screen Saver Settings' Preview -delay=20 Escape; do
+    'Screen Saver Settings' Preview -delay=20 Escape 'Extract All' 'not signed' 'Unblock' \
+    'starts at once, full screen' 'Uninstalling' '(None)'; do
     grep -qF -- "$needed" "$text" || fail "INSTALL.txt does not say '$needed'"
   done
   grep -q '@' "$text" && fail "INSTALL.txt has a placeholder left: $(grep '@' "$text" | head -n 1)"

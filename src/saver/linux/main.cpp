@@ -12,6 +12,7 @@
 #include "keyboard/wayland/wayland_keyboard.h"
 #include "runtime/clocks.h"
 #include "saver/hosted_saver.h"
+#include "saver/linux/how_to_leave.h"
 #include "saver/linux/run_options.h"
 #include "saver/linux/run_with_options.h"
 #include "saver/program.h"
@@ -128,6 +129,8 @@ int main(int argc, char** argv) {
   }
   InstallSaverClock(PosixClock());
   DeferSaverStopToLoop();
+  // In a given window the keyboard is its owner's, and Escape is not ours to read.
+  if (!given) TellHowToLeave();
   int status = RunLinuxSaver(options, given, std::move(line.parameters), &problem);
   EndByStopSignal();
   if (compositorLost) {

@@ -18,6 +18,11 @@
 
 namespace {
 
+// What window lists and window-manager rules know the saver's own windows by:
+// their title and class. The saver itself gives its windows no text.
+constexpr const char* kProgramName = "Vennark";
+constexpr const char* kProgramInstance = "vennark";
+
 SDL_Window* SdlOf(const RecordedWindow* w) {
   return static_cast<SDL_Window*>(w->platform);
 }
@@ -78,12 +83,15 @@ struct SdlWindows : RecordedWindows {
     // On X11 an SDL screen coordinate is a pixel.
     uint32_t flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
     if (extendedStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-    SDL_Window* sdl = SDL_CreateWindow(w->title.c_str(), x, y, width, height, flags);
+    const char* shownTitle = w->title.empty() ? kProgramName : w->title.c_str();
+    SDL_Window* sdl = SDL_CreateWindow(shownTitle, x, y, width, height, flags);
     if (!sdl) {
       windows.erase(std::find(windows.begin(), windows.end(), w));
       delete w;
       return nullptr;
     }
+    // Before the window is mapped, where window managers read it.
+    X11SetWindowClass(sdl, kProgramInstance, kProgramName);
     w->platform = sdl;
     if (style & WS_VISIBLE) {
       w->style &= ~WS_VISIBLE;

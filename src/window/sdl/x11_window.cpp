@@ -6,6 +6,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include "screen/x11/x11_pixel_format.h"
 
@@ -122,6 +123,14 @@ bool X11WatchWindow(SDL_Window* window) {
                attributes.your_event_mask | StructureNotifyMask | ExposureMask);
   XFlush(display);
   return true;
+}
+
+void X11SetWindowClass(SDL_Window* window, const char* instance, const char* windowClass) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  XClassHint hint{const_cast<char*>(instance), const_cast<char*>(windowClass)};
+  XSetClassHint(info.info.x11.display, info.info.x11.window, &hint);
 }
 
 void X11OnWindowErrors(uint64_t window, void (*gone)()) {

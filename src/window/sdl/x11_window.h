@@ -12,6 +12,10 @@ bool X11WindowExists(uint64_t window);
 // The root window, or the virtual root a window manager announces in place of
 // it (a child of the root with the __SWM_VROOT property). 0 without a display.
 uint64_t X11VirtualRoot();
+// Names a window SDL made for its class hint (WM_CLASS): the instance and the
+// class that window lists and window-manager rules match. SDL would take the
+// executable's file name for both.
+void X11SetWindowClass(SDL_Window* window, const char* instance, const char* windowClass);
 // Asks for the window's size changes and exposures on SDL's own connection,
 // where they become SDL window events. SDL does not ask for a window it did not make.
 bool X11WatchWindow(SDL_Window* window);
