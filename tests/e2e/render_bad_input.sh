@@ -444,6 +444,19 @@ for case in "${descriptor_cases[@]}"; do
     fail "$what: status $status, $(cat "$work/log/err"); $(cmp "$work/cwd/$file" "$work/log/want" 2>&1)"
   rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
 done
+# A terminal, through script(1)'s pseudo-terminal: written into, nothing made.
+if command -v script >/dev/null; then
+  checked=$((checked + 1))
+  printf -v command '%q ' "$render" "${small[@]}" --screen /dev/stdout --format ppm
+  shown=$(cd "$work/cwd" && timeout 30 script -qec "$command; echo status=\$?" /dev/null | tr -d '\r\0')
+  [ "${shown:0:7}" = $'P6\n8 6\n' ] && [[ "$shown" == *status=0 ]] &&
+    [ -z "$(ls -A "$work/cwd")" ] ||
+    fail "/dev/stdout on a terminal: $(printf '%q' "${shown:0:20}")...$(printf '%q' "${shown: -20}")," \
+      "left: $(ls -A "$work/cwd" | tr '\n' ' ')"
+else
+  echo "render_bad_input: SKIPPED /dev/stdout on a terminal: no script (bsdutils)" >&2
+fi
+
 checked=$((checked + 1))
 message=$("$render" "${small[@]}" --screen /dev/stdin --format ppm 2>&1 </dev/null)
 status=$?
