@@ -9,18 +9,59 @@ bool FailWith(std::string* error, std::string message) {
   return false;
 }
 
-std::string QuotedText(std::string_view text) {
+namespace {
+// The length of the well-formed UTF-8 sequence at text[at], or 0: no overlong
+// forms, no surrogates, nothing above U+10FFFF.
+size_t Utf8Length(std::string_view text, size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    const auto byte = static_cast<unsigned char>(text[at + k]);
+    if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xBF)) return 0;
+  }
+  return length;
+}
+
+void AppendEscaped(std::string* quoted, unsigned char byte) {
   static constexpr char kHex[] = "0123456789abcdef";
+  *quoted += "\\x";
+  quoted->push_back(kHex[byte >> 4]);
+  quoted->push_back(kHex[byte & 0xF]);
+}
+}  // namespace
+
+std::string QuotedText(std::string_view text) {
   std::string quoted(1, '\'');
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      quoted += "\\x";
-      quoted.push_back(kHex[byte >> 4]);
-      quoted.push_back(kHex[byte & 0xF]);
-    } else {
-      quoted.push_back(c);
+  for (size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      quoted.push_back(text[at++]);
+      continue;
     }
+    // The C1 controls (U+0080 to U+009F) act on a terminal as their C0 kin do.
+    const size_t length = byte < 0x80 ? 0 : Utf8Length(text, at);
+    if (length == 0 || (byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0)) {
+      AppendEscaped(&quoted, byte);
+      ++at;
+      continue;
+    }
+    quoted.append(text.substr(at, length));
+    at += length;
   }
   quoted.push_back('\'');
   return quoted;

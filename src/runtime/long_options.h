@@ -14,7 +14,9 @@
 bool FailWith(std::string* error, std::string message);
 
 // A user's text in single quotes for a one-line message: control characters
-// are written as \xNN, so that a newline in an argument cannot break the line.
+// (C0, DEL and C1) and bytes that are not well-formed UTF-8 are written as
+// \xNN, so that a newline or an escape sequence cannot break the line or
+// drive the terminal; well-formed UTF-8 is kept as it is.
 std::string QuotedText(std::string_view text);
 
 // The option's name: the argument up to any '='.

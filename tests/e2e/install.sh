@@ -131,8 +131,12 @@ for wanted in "NAME" "SYNOPSIS" "OPTIONS" "KEYS" "EXIT STATUS" "-delay=MS" "-del
   "Keypad plus" "vennark -root" "Vennark $version"; do
   grep -qF -- "$wanted" <<<"$text" || fail "the manual page does not show '$wanted'"
 done
-grep -qE '^ +0 ' <<<"$text" && grep -qE '^ +1 ' <<<"$text" ||
-  fail "the manual page does not list exit codes 0 and 1"
+grep -qE '^ +0 ' <<<"$text" && grep -qE '^ +1 ' <<<"$text" && grep -qE '^ +2 ' <<<"$text" &&
+  grep -qE '^ +128\+N ' <<<"$text" ||
+  fail "the manual page does not list exit codes 0, 1, 2 and 128+N"
+# What an out-of-range delay becomes, as saver_linux.sh checks --help's same words.
+grep -qF -- "-delay=300 pauses 44 ms" <<<"$(tr -s ' \n' '  ' <<<"$text")" ||
+  fail "the manual page does not say what an out-of-range delay becomes"
 
 # Icons: PNG pictures of the size their folder names.
 for size in 16 32 48 256; do

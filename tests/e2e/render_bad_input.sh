@@ -19,6 +19,7 @@ work=$(mktemp -d)
 full=$work/full  # a small tmpfs, mounted where the machine allows
 cleanup() {
   mountpoint -q "$full" && umount "$full"
+  mountpoint -q "$work/cow" && umount "$work/cow"
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -66,6 +67,7 @@ bad_arguments=(
   --seed=-0 --seed=+1 --seed=0x10 --seed=1.0 --seed=4294967296 "--seed=$long"
   --frames=-1 --frames=2147483648 --frames=1e3 "--frames=$long" --every=0 --every=-1
   --screen=a.gif --screen=a.png.bak --sprite=.ppm.x "--screen=$long.jpg" --frames-dir=
+  --screen=/dev/stdout --format=gif --format=PNG "--format png"
 )
 for argument in "${bad_arguments[@]}"; do
   expect 2 --size 8x8 --frames 1 "$argument"
@@ -87,6 +89,22 @@ for _ in $(seq 100); do
   arguments+=("${bad[RANDOM % ${#bad[@]}]}")
   for _ in $(seq $((RANDOM % 3))); do arguments+=("${good[RANDOM % ${#good[@]}]}"); done
   expect 2 "${arguments[@]}"
+done
+
+# --- a message shows the user's text whole: UTF-8 as it is, control
+# characters and broken bytes as \xNN. ARGUMENT|STATUS|MESSAGE
+message_cases=(
+  "--screen=/nonexistent/café.ppm|1|cannot write '/nonexistent/café.ppm': No such file or directory"
+  $'--screen=caf\xc3\xa9\x1b[2J\n\xc2\x9b\xff.gif|2|--screen: the file name must end in .png or .ppm, or --format must say which, not \'café\\x1b[2J\\x0a\\xc2\\x9b\\xff.gif\''
+  $'--frames-dir=/nonexistent/\xe2\x80\x94\t|1|cannot make the folder \'/nonexistent/\xe2\x80\x94\\x09\': No such file or directory'
+)
+for case in "${message_cases[@]}"; do
+  IFS='|' read -r -d '' argument want message < <(printf '%s\0' "$case")  # newlines kept
+  checked=$((checked + 1))
+  shown=$(cd "$work/cwd" && "$render" --size 8x8 --seed 1 --frames 1 "$argument" 2>&1)
+  status=$?
+  [ "$status" = "$want" ] && [ "$shown" = "vennark-render: $message" ] ||
+    fail "message for $(printf '%q' "$argument"): status $status (want $want): $shown"
 done
 
 # --- outputs that fail part-way: nothing partial is left behind. The message
@@ -254,14 +272,16 @@ not_empty() { [ -s "$1" ]; }
 signal_when() {
   local signal=$1 when=$2
   shift 2
-  (cd "$work/cwd" && exec env --default-signal "$render" "$@" 2>"$work/log/err") &
+  # No core file from the signals that dump one: it would be left in the folder.
+  (cd "$work/cwd" && ulimit -c 0 && exec env --default-signal "$render" "$@" 2>"$work/log/err") &
   local pid=$!
   # shellcheck disable=SC2086 # WHEN is a command and its arguments
   wait_for 60 "$when before SIG$signal" gone_or "$pid" $when
   kill -s "$signal" "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
 }
-for signal in QUIT USR1 USR2 PIPE ALRM; do
+# The signals of a fault, sent from outside, end it the same way.
+for signal in QUIT USR1 USR2 PIPE ALRM SEGV BUS ILL FPE TRAP SYS; do
   checked=$((checked + 1))
   printf 'old picture' >"$work/cwd/keep.ppm"
   signal_when "$signal" "has_bytes $work/cwd" --size 4096x4096 --seed 1 --frames 1 --screen keep.ppm
@@ -279,7 +299,7 @@ done
 # file is empty, so that the copy's start (the space reserved) shows at once.
 "$render" --size 4096x4096 --seed 1 --frames 1 --screen "$work/log/new.ppm" 2>/dev/null
 new_size=$(stat -c %s "$work/log/new.ppm")
-for signal in TERM INT; do
+for signal in TERM INT SEGV BUS ILL FPE TRAP SYS; do
   checked=$((checked + 1))
   : >"$work/cwd/linked.ppm"
   ln "$work/cwd/linked.ppm" "$work/cwd/second.ppm"
@@ -293,6 +313,17 @@ for signal in TERM INT; do
     fail "SIG$signal during the in-place copy: status $status (want $want); left: $remains;" \
       "$(cmp "$work/cwd/linked.ppm" "$work/log/new.ppm" 2>&1 | head -n 1);" \
       "$(stat -c '%n %s bytes %h links' "$work"/cwd/*.ppm | tr '\n' ' ')(new: $new_size bytes)"
+  rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
+done
+
+# A parent's wait sees the renderer killed by the signal, not an exit with
+# 128+N, which a shell's status cannot tell apart.
+for signal in TERM INT; do
+  checked=$((checked + 1))
+  ended=$(cd "$work/cwd" && python3 "$root/tests/e2e/lib/ended_by.py" "$signal" \
+    "$work/cwd/.vennark-*" 60 "$render" --size 4096x4096 --seed 1 --frames 1 --screen parent.ppm)
+  [ "$ended" = "killed by SIG$signal" ] ||
+    fail "SIG$signal while writing, seen by the parent's wait: $ended"
   rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
 done
 
@@ -354,7 +385,7 @@ if [ "$(id -u)" = 0 ] && getent passwd nobody >/dev/null && command -v setpriv >
   chmod 755 "$work"
   mkdir -m 1777 "$work/sticky"
   printf "root's picture" >"$work/sticky/theirs.ppm"
-  chmod 644 "$work/sticky/theirs.ppm"
+  chmod 666 "$work/sticky/theirs.ppm"  # writable: only the folder stands in the way
   message=$(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
     "$render" --size 8x8 --seed 1 --frames 1 --screen "$work/sticky/theirs.ppm" 2>&1)
   status=$?
@@ -365,6 +396,169 @@ if [ "$(id -u)" = 0 ] && getent passwd nobody >/dev/null && command -v setpriv >
       "$(ls -A "$work/sticky" | tr '\n' ' '), message: $message"
 else
   echo "render_bad_input: SKIPPED the sticky folder: needs root, a user nobody and setpriv" >&2
+fi
+
+# --- a file with one name is replaced whole by a new file (a crash part way
+# leaves the old one); a file with two is rewritten in place, keeping its inode.
+small=(--size 8x6 --seed 1 --frames 1)
+"$render" "${small[@]}" --screen "$work/log/small.ppm" --sprite "$work/log/small.png"
+for links in 1 2; do
+  checked=$((checked + 1))
+  printf 'old picture' >"$work/cwd/one.ppm"
+  [ "$links" = 2 ] && ln "$work/cwd/one.ppm" "$work/cwd/two.ppm"
+  before=$(stat -c %i "$work/cwd/one.ppm")
+  (cd "$work/cwd" && "$render" "${small[@]}" --screen one.ppm)
+  after=$(stat -c %i "$work/cwd/one.ppm")
+  if [ "$links" = 1 ]; then same=no; else same=yes; fi
+  [ "$([ "$before" = "$after" ] && echo yes || echo no)" = "$same" ] &&
+    cmp -s "$work/cwd/one.ppm" "$work/log/small.ppm" ||
+    fail "a file with $links name(s): inode $before then $after (the same: want $same)"
+  rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
+done
+
+# --- /dev/stdout, /dev/fd/N and /proc/self/fd/N, or a link to them, are
+# written into as a shell's redirection would: at the descriptor's position,
+# whatever it is open on, never replaced. WHAT%COMMAND%FILE%WANT (files under log/)
+printf 'HEADER' >"$work/log/header"
+printf 'TRAILER' >"$work/log/trailer"
+cat "$work/log/header" "$work/log/small.ppm" "$work/log/trailer" >"$work/log/framed.ppm"
+# shellcheck disable=SC2016 # each command is evaluated in the loop
+descriptor_cases=(
+  'lines around it, through a link%ln -s /dev/stdout so.ppm; { printf HEADER; "$render" "${small[@]}" --screen so.ppm; printf TRAILER; } >out.ppm%out.ppm%framed.ppm'
+  'appended to a file%printf HEADER >out.ppm; "$render" "${small[@]}" --screen /dev/stdout --format ppm >>out.ppm%out.ppm%header small.ppm'
+  'a pipe, through a link%ln -s /dev/stdout so.ppm; "$render" "${small[@]}" --screen so.ppm | cat >out.ppm%out.ppm%small.ppm'
+  'PNG into a pipe%"$render" "${small[@]}" --sprite /dev/stdout --format png | cat >out.png%out.png%small.png'
+  '/dev/fd/7%"$render" "${small[@]}" --screen /dev/fd/7 --format ppm 7>out.ppm%out.ppm%small.ppm'
+  '/proc/self/fd/1%"$render" "${small[@]}" --screen /proc/self/fd/1 --format ppm >out.ppm%out.ppm%small.ppm'
+)
+for case in "${descriptor_cases[@]}"; do
+  IFS='%' read -r what command file want <<<"$case"
+  checked=$((checked + 1))
+  : >"$work/log/want"
+  for part in $want; do cat "$work/log/$part" >>"$work/log/want"; done
+  (cd "$work/cwd" && eval "$command") 2>"$work/log/err"
+  status=$?
+  temporaries=("$work"/cwd/.vennark-*)
+  [ "$status" = 0 ] && [ ! -s "$work/log/err" ] && cmp -s "$work/cwd/$file" "$work/log/want" &&
+    [ "${#temporaries[@]}" = 0 ] ||
+    fail "$what: status $status, $(cat "$work/log/err"); $(cmp "$work/cwd/$file" "$work/log/want" 2>&1)"
+  rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
+done
+# A terminal, through script(1)'s pseudo-terminal: written into, nothing made.
+if command -v script >/dev/null; then
+  checked=$((checked + 1))
+  printf -v command '%q ' "$render" "${small[@]}" --screen /dev/stdout --format ppm
+  shown=$(cd "$work/cwd" && timeout 30 script -qec "$command; echo status=\$?" /dev/null | tr -d '\r\0')
+  [ "${shown:0:7}" = $'P6\n8 6\n' ] && [[ "$shown" == *status=0 ]] &&
+    [ -z "$(ls -A "$work/cwd")" ] ||
+    fail "/dev/stdout on a terminal: $(printf '%q' "${shown:0:20}")...$(printf '%q' "${shown: -20}")," \
+      "left: $(ls -A "$work/cwd" | tr '\n' ' ')"
+else
+  echo "render_bad_input: SKIPPED /dev/stdout on a terminal: no script (bsdutils)" >&2
+fi
+
+checked=$((checked + 1))
+message=$("$render" "${small[@]}" --screen /dev/stdin --format ppm 2>&1 </dev/null)
+status=$?
+[ "$status" = 1 ] && [ "$message" = "vennark-render: cannot write '/dev/stdin': it is open for reading only" ] ||
+  fail "/dev/stdin open for reading: status $status, $message"
+
+# --- two outputs that are one file, by name, hard link or symbolic link, are
+# refused before anything is written. MADE FIRST|OPTIONS
+same_cases=(
+  "|--screen a.ppm --sprite a.ppm"
+  "|--screen a.ppm --sprite ./a.ppm"
+  "printf old >one.ppm && ln one.ppm two.ppm|--screen one.ppm --sprite two.ppm"
+  "printf old >one.ppm && ln -s one.ppm link.ppm|--screen link.ppm --sprite one.ppm"
+  "mkdir f|--screen f/frame-000002.png --frames-dir f --frames 3"
+  "mkdir f && printf old >f/frame-000003.png && ln f/frame-000003.png x.png|--sprite x.png --frames-dir f --frames 6 --every 2"
+  "|--screen /dev/stdout --sprite /proc/self/fd/1 --format ppm"
+)
+for case in "${same_cases[@]}"; do
+  IFS='|' read -r make options <<<"$case"
+  checked=$((checked + 1))
+  (cd "$work/cwd" && eval "$make")
+  before=$(cd "$work/cwd" && find . -printf '%p %s %i\n' | sort)
+  # shellcheck disable=SC2086 # the options and their values
+  message=$(cd "$work/cwd" && "$render" --size 8x6 --seed 1 $options 2>&1 >"$work/log/out")
+  status=$?
+  after=$(cd "$work/cwd" && find . -printf '%p %s %i\n' | sort)
+  [ "$status" = 2 ] && [ "$(wc -l <<<"$message")" = 1 ] && [[ "$message" == *" name the same file" ]] &&
+    [ "$before" = "$after" ] && [ ! -s "$work/log/out" ] ||
+    fail "$options: status $status, message: $message; files before: ${before//$'\n'/ }; after: ${after//$'\n'/ }"
+  rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
+done
+
+# --- a replaced file keeps its mode, its extended attributes and its ACL.
+checked=$((checked + 1))
+printf 'old picture' >"$work/cwd/kept.ppm"
+chmod 640 "$work/cwd/kept.ppm"
+if python3 -c 'import os, sys; os.setxattr(sys.argv[1], "user.note", b"kept")' "$work/cwd/kept.ppm" \
+  2>"$work/log/xattr" && setfacl -m u:nobody:rw "$work/cwd/kept.ppm" 2>>"$work/log/xattr"; then
+  acl=$(getfacl -c "$work/cwd/kept.ppm" 2>/dev/null)
+  (cd "$work/cwd" && "$render" "${small[@]}" --screen kept.ppm)
+  note=$(python3 -c 'import os, sys; print(os.getxattr(sys.argv[1], "user.note").decode())' \
+    "$work/cwd/kept.ppm" 2>&1)
+  [ "$note" = kept ] && [ "$(getfacl -c "$work/cwd/kept.ppm" 2>/dev/null)" = "$acl" ] &&
+    [ "$(stat -c %a "$work/cwd/kept.ppm")" = 660 ] && cmp -s "$work/cwd/kept.ppm" "$work/log/small.ppm" ||
+    fail "a replaced file: mode $(stat -c %a "$work/cwd/kept.ppm") (want 660, the ACL's mask)," \
+      "user.note: $note, ACL: $(getfacl -c "$work/cwd/kept.ppm" 2>&1 | tr '\n' ' ')"
+else
+  echo "render_bad_input: SKIPPED extended attributes: $(head -n 1 "$work/log/xattr")" >&2
+fi
+rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
+
+# --- a file the user could not open for writing is refused, though the
+# folder would let it be replaced: another user's read-only file in a
+# world-writable folder without the sticky bit.
+if [ "$(id -u)" = 0 ] && getent passwd nobody >/dev/null && command -v setpriv >/dev/null; then
+  checked=$((checked + 1))
+  chmod 755 "$work"
+  mkdir -m 777 "$work/open"
+  printf "root's picture" >"$work/open/theirs.ppm"
+  chmod 644 "$work/open/theirs.ppm"
+  message=$(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+    "$render" "${small[@]}" --screen "$work/open/theirs.ppm" 2>&1)
+  status=$?
+  [ "$status" = 1 ] && [ "$message" = "vennark-render: cannot write '$work/open/theirs.ppm': Permission denied" ] &&
+    [ "$(cat "$work/open/theirs.ppm")" = "root's picture" ] && [ "$(stat -c %U "$work/open/theirs.ppm")" = root ] &&
+    [ "$(ls -A "$work/open")" = theirs.ppm ] ||
+    fail "replacing root's read-only file as nobody: status $status, left:" \
+      "$(ls -lA "$work/open" | tail -n +2 | tr '\n' ' '), message: $message"
+else
+  echo "render_bad_input: SKIPPED the read-only file: needs root, a user nobody and setpriv" >&2
+fi
+
+# --- a file with two names on a copy-on-write file system (btrfs) nearly
+# full: the space reserved does not cover the overwrite, which fails part
+# way. The message says the file may be damaged and names the temporary file,
+# which is kept with the whole new picture.
+cow=$work/cow
+if ! command -v mkfs.btrfs >/dev/null; then
+  echo "render_bad_input: SKIPPED the copy-on-write file system: no mkfs.btrfs (btrfs-progs)" >&2
+elif mkdir "$cow" && truncate -s 120M "$work/cow.img" && mkfs.btrfs -q "$work/cow.img" >/dev/null 2>&1 &&
+  mount -o loop "$work/cow.img" "$cow" 2>"$work/log/mount"; then
+  checked=$((checked + 1))
+  "$render" --size 1024x1024 --seed 1 --frames 1 --screen "$work/log/cow.ppm"
+  size=$(stat -c %s "$work/log/cow.ppm")
+  head -c "$size" /dev/urandom >"$cow/h.ppm"
+  ln "$cow/h.ppm" "$cow/h2.ppm"
+  # Room for the temporary file and half as much again, not for a second copy.
+  head -c $((size * 3 / 2)) /dev/zero >"$cow/room"
+  head -c 200M /dev/zero >"$cow/filler" 2>/dev/null
+  sync && rm "$cow/room" && sync
+  message=$(cd "$cow" && "$render" --size 1024x1024 --seed 1 --frames 1 --screen h.ppm 2>&1)
+  status=$?
+  temporaries=("$cow"/.vennark-*)
+  kept=${temporaries[0]:-none}
+  [ "$status" = 1 ] && [ "${#temporaries[@]}" = 1 ] && cmp -s "$kept" "$work/log/cow.ppm" &&
+    [ "$message" = "vennark-render: cannot write 'h.ppm': No space left on device; it may be damaged, and the whole new picture is kept in './${kept##*/}'" ] ||
+    fail "a linked file on a full btrfs: status $status, left: $(ls -A "$cow" | tr '\n' ' ')," \
+      "message: $message"
+  umount "$cow"
+else
+  echo "render_bad_input: SKIPPED the copy-on-write file system: cannot make or mount a btrfs:" \
+    "$(head -n 1 "$work/log/mount" 2>/dev/null)" >&2
 fi
 
 for request in --help --version --settings; do

@@ -4,8 +4,9 @@
 # a close request leaves it running, a held Escape ends it with exit code 0 and
 # SIGTERM or SIGINT by that signal, promptly whatever it waits for,
 # every form of "delay=" is accepted, --help and --version answer, a bad option
-# of the Linux build is a usage fault (exit code 2), and without
-# a usable display the program says so in one line and exits 1. VENNARK_DISPLAY
+# of the Linux build or a malformed window id is a usage fault (exit code 2),
+# and without a usable display, or when the X server goes away, the program
+# says so in one line and exits 1. VENNARK_DISPLAY
 # (or DISPLAY) names the display; VENNARK_LINUX_BIN the folder of the programs
 # (default build/linux/bin).
 set -uo pipefail
@@ -148,19 +149,50 @@ for option in --help --version; do
   esac
 done
 
-# The Linux build's own options: a bad one is one line and exit code 2, told
-# before any display is looked for; so is a frame counter file that cannot be made.
-while IFS='|' read -r case variables args; do
+# What was typed wrong (the Linux build's own options, a malformed window id)
+# is one line and exit code 2, told before any display is looked for; what
+# the environment refuses, one line and exit code 1.
+while IFS='|' read -r case want variables args; do
   eval "env $variables timeout 5 \"\$saver\" $args" >"$work/out" 2>"$work/err"
   status=$?
-  [ "$status" -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && [ ! -s "$work/out" ] ||
-    fail "$case: exit code $status, error output: $(cat "$work/err")"
+  [ "$status" -eq "$want" ] && [ "$(wc -l <"$work/err")" -eq 1 ] && [ ! -s "$work/out" ] ||
+    fail "$case: exit code $status, not $want, error output: $(cat "$work/err")"
 done <<'BADOPTIONS'
-no number after --frames|-u DISPLAY -u WAYLAND_DISPLAY|--frames x
-a negative seed|-u DISPLAY -u WAYLAND_DISPLAY|-delay=20 --seed=-1
-no value for --frames-report|-u DISPLAY -u WAYLAND_DISPLAY|--frames-report
-a counter file in no folder|DISPLAY="$DISPLAY"|--frames-report "$work/none/frames"
+no number after --frames|2|-u DISPLAY -u WAYLAND_DISPLAY|--frames x
+a negative seed|2|-u DISPLAY -u WAYLAND_DISPLAY|-delay=20 --seed=-1
+no value for --frames-report|2|-u DISPLAY -u WAYLAND_DISPLAY|--frames-report
+-window-id zz|2|-u DISPLAY -u WAYLAND_DISPLAY|-window-id zz
+-window-id without an id|2|-u DISPLAY -u WAYLAND_DISPLAY|-delay=5 -window-id
+XSCREENSAVER_WINDOW not an id|1|-u DISPLAY -u WAYLAND_DISPLAY XSCREENSAVER_WINDOW=zz|
+a counter file in no folder|1|DISPLAY="$DISPLAY"|--frames-report "$work/none/frames"
 BADOPTIONS
+
+# A value in a message is shown whole on one line: UTF-8 as it is, control
+# characters as \xNN. VARIABLE|ARGUMENTS|MESSAGE
+while IFS='|' read -r variable args message; do
+  eval "env -u DISPLAY -u WAYLAND_DISPLAY $variable timeout 5 \"\$saver\" $args" >"$work/out" 2>"$work/err"
+  [ "$(cat "$work/err")" = "vennark: $message" ] ||
+    fail "message for $variable $args: $(cat "$work/err")"
+done <<'MESSAGES'
+XSCREENSAVER_WINDOW=$'12\n'||XSCREENSAVER_WINDOW: '12\x0a' is not a window id (decimal, or hexadecimal after 0x)
+|-window-id $'\e[2Jcafé\xff'|-window-id: '\x1b[2Jcafé\xff' is not a window id (decimal, or hexadecimal after 0x)
+MESSAGES
+
+# --help gives the exit codes, and says what an out-of-range delay becomes,
+# which vennark-render --settings, reading the parameters as the saver does,
+# confirms: the value modulo 256, and 128 to 255 taken as 0.
+usage=$("$saver" --help)
+for phrase in "-delay=300 is 44, -delay=500 is 0" "128+N  ended by signal N" \
+  "2    what was typed wrong"; do
+  [[ $usage == *"$phrase"* ]] || fail "--help does not say: $phrase"
+done
+render=${saver%/*}/vennark-render
+for delay in 0 127 128 255 256 300 500 -1 -200 70000; do
+  want=$(((delay % 256 + 256) % 256))
+  [ "$want" -lt 128 ] || want=0
+  got=$("$render" --settings -- "-delay=$delay" | sed -n 's/^frame_delay=//p')
+  [ "$got" = "$want" ] || fail "-delay=$delay becomes $got, not $want as --help says"
+done
 
 # Without a display that can show a window: one line on the error output and
 # exit code 1 within a second, never a saver running where no key can reach it.
@@ -302,6 +334,47 @@ if command -v Xvfb >/dev/null; then
   done
 else
   echo "saver_linux: SKIPPED the stopped X server: no Xvfb" >&2
+fi
+
+# On a private display: a parent's wait sees the saver killed by SIGTERM (not
+# an exit with 143); an X server that goes away ends it with one line of its
+# own and exit code 1; a screen wider than the largest picture the device
+# makes (16384) is refused with one line that names that limit.
+if ! command -v Xvfb >/dev/null; then
+  echo "saver_linux: SKIPPED the parent's wait, the X server going away and the largest size: no Xvfb" >&2
+elif ! start_xvfb 320x240x24 30; then
+  fail "no private display for the parent's wait, the X server going away and the largest size"
+else
+  rm -f "$work/frames"
+  ended=$(env -u WAYLAND_DISPLAY DISPLAY="$xvfb_display" python3 "$root/tests/e2e/lib/ended_by.py" \
+    TERM "$work/frames" 60 "$saver" --frames-report "$work/frames" -delay=5)
+  [ "$ended" = "killed by SIGTERM" ] || fail "SIGTERM, seen by the parent's wait: $ended"
+
+  launch -u WAYLAND_DISPLAY DISPLAY="$xvfb_display" -- --frames-report "$work/frames" -delay=5
+  if wait_until 30 "3 frames before the X server goes away" frames_at_least 3 "$work/frames"; then
+    kill -KILL "$xvfb_pid"
+    wait "$xvfb_pid" 2>/dev/null
+    wait_at_most "$pid" 10 "the saver after its X server went away"
+    status=$?
+    [ "$status" = 1 ] &&
+      [ "$(cat "$work/out")" = "vennark: lost the connection to the X server (DISPLAY='$xvfb_display')" ] ||
+      fail "the X server gone: exit code $status, output: $(cat "$work/out")"
+  fi
+  pid=""
+  stop_xvfb
+
+  for geometry in 16385x64x24 64x16385x24; do
+    if start_xvfb "$geometry" 30; then
+      env -u WAYLAND_DISPLAY DISPLAY="$xvfb_display" timeout 20 "$saver" >"$work/out" 2>&1
+      status=$?
+      size=${geometry%x24}
+      [ "$status" = 1 ] && [ "$(cat "$work/out")" = "vennark: cannot make a screen of ${size/x/ x } pixels (the largest picture the device makes is 16384 x 16384)" ] ||
+        fail "a $geometry screen: exit code $status, output: $(cat "$work/out")"
+      stop_xvfb
+    else
+      echo "saver_linux: SKIPPED the $geometry screen: Xvfb did not start with it" >&2
+    fi
+  done
 fi
 
 # Without a session bus, no bus is started that outlives the saver (libdbus

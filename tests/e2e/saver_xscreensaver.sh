@@ -154,7 +154,8 @@ RESIZES
 XSCREENSAVER_WINDOW|XSCREENSAVER_WINDOW=$window|
 CASES
 
-  # The window going away under it ends it with 0, as when XScreenSaver ends.
+  # The window going away under it, with no SIGTERM first, ends it with one
+  # line and exit code 1.
   $tools clear "$window"
   "$saver" -window-id "$window" >"$work/out" 2>&1 &
   pid=$!
@@ -170,7 +171,9 @@ CASES
     fi
     wait "$pid"
     status=$?
-    [ "$status" -eq 0 ] || fail "exit code $status after its window went away: $(cat "$work/out")"
+    [ "$status" -eq 1 ] &&
+      [ "$(cat "$work/out")" = "vennark: the window $(printf '0x%x' "$window") (-window-id) went away" ] ||
+      fail "exit code $status after its window went away: $(cat "$work/out")"
   else
     fail "no rings in the given window within 30 s (before taking it away)"
     report "window going away"
@@ -195,21 +198,22 @@ if make_window 300 200 vroot; then
   kill "${pids[-1]}"
 fi
 
-# A bad window id: one line on the error output and exit code 1, quickly.
-while IFS='|' read -r how variables args; do
+# A bad window id: one line on the error output, quickly, and exit code 2 for
+# what was typed wrong, 1 for what the environment refuses.
+while IFS='|' read -r how want variables args; do
   started=$(date +%s%N)
   eval "env $variables timeout 10 \"\$saver\" $args" >"$work/out" 2>"$work/err"
   status=$?
   took=$((($(date +%s%N) - started) / 1000000))
   lines=$(wc -l <"$work/err")
-  [ "$status" -eq 1 ] && [ "$took" -lt 3000 ] && [ "$lines" -eq 1 ] && [ ! -s "$work/out" ] ||
-    fail "$how: exit code $status after $took ms, error output: $(cat "$work/err")"
+  [ "$status" -eq "$want" ] && [ "$took" -lt 3000 ] && [ "$lines" -eq 1 ] && [ ! -s "$work/out" ] ||
+    fail "$how: exit code $status (want $want) after $took ms, error output: $(cat "$work/err")"
 done <<'BAD'
--window-id not a number||-window-id abc
--window-id with no id||-window-id
--window-id of no window||-window-id 0x1fffff0
-XSCREENSAVER_WINDOW not a number|XSCREENSAVER_WINDOW=zz|
-XSCREENSAVER_WINDOW of no window|XSCREENSAVER_WINDOW=0x1fffff0|-root
+-window-id not a number|2||-window-id abc
+-window-id with no id|2||-window-id
+-window-id of no window|1||-window-id 0x1fffff0
+XSCREENSAVER_WINDOW not a number|1|XSCREENSAVER_WINDOW=zz|
+XSCREENSAVER_WINDOW of no window|1|XSCREENSAVER_WINDOW=0x1fffff0|-root
 BAD
 
 [ "$failures" -eq 0 ] || exit 1

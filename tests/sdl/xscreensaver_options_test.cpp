@@ -74,6 +74,8 @@ TEST(XScreenSaverOptions, DelayWithItsValueApartSetsTheFrameDelay) {
   }
 }
 
+// A typed -window-id is the user's mistake (exit code 2); the variable is the
+// environment's (exit code 1).
 TEST(XScreenSaverOptions, AWindowIdThatIsNotANumberIsOneLine) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"-window-id", "abc"}, nullptr},
@@ -94,6 +96,7 @@ TEST(XScreenSaverOptions, AWindowIdThatIsNotANumberIsOneLine) {
         << testing::PrintToString(arguments);
     EXPECT_FALSE(problem.empty());
     EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
+    EXPECT_EQ(line.mistyped, environment == nullptr) << testing::PrintToString(arguments);
   }
 }
 }  // namespace

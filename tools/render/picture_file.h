@@ -1,9 +1,13 @@
 // Pictures the renderer writes: 8-bit RGB, rows top first, as PNG or binary PPM.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "render_options.h"
 
 struct Picture {
   int32_t width = 0;
@@ -11,17 +15,31 @@ struct Picture {
   std::vector<uint8_t> rgb;  // width * height * 3 bytes
 };
 
-// Writes the picture in the format its name asks for. The bytes go to a new
+// Writes the picture in the format given, or else the one its name asks for. The bytes go to a new
 // file beside it first, which then replaces the target, so a failed write or
 // an ending signal leaves no partial picture. A file that is replaced keeps
 // its permission bits; a symbolic link is written through to the file it
 // names, and a file with several hard links is rewritten in place, so that
 // all its names show the new picture: its space is reserved before the copy,
 // which no ending signal interrupts, so it holds the old picture or the new
-// one. A device or a FIFO is written into as it is, never replaced; a socket
-// is refused. On failure returns false with a one-line reason.
-bool WritePictureFile(const std::string& path, const Picture& picture, std::string* error);
+// one; where the copy still fails part way (a copy-on-write file system),
+// the reason says the file may be damaged and names the temporary file, which
+// is kept with the whole new picture. A device or a FIFO is written into as
+// it is, never replaced; a socket is refused; a name for an open descriptor
+// (/dev/stdout, /dev/fd/N) is written into at its position. A file the user
+// could not open for writing is refused; a replaced one keeps its mode,
+// owner where allowed, and the extended attributes (ACLs among them) that
+// the file system lets be copied. On failure returns false with a one-line
+// reason.
+bool WritePictureFile(const std::string& path, const Picture& picture, std::string* error,
+                      PictureFormat format = PictureFormat::Unknown);
 
 // Tells whether a picture could be placed at path (its folder takes a new
 // file and the name is not a folder), without leaving anything there.
 bool CheckPictureFile(const std::string& path, std::string* error);
+
+// What names the file path would write: "DEVICE:INODE" of the file, or, for
+// a file yet to be made, its folder's followed by "/NAME"; "" when it cannot
+// be told. Two names with the same key are the same file.
+std::string PictureFileKey(const std::string& path);
+std::string FileKey(const struct stat& status);

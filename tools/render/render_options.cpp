@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/long_options.h"
@@ -39,7 +40,7 @@ bool EndsWithNoCase(std::string_view text, std::string_view ending) {
 
 bool TakesValue(std::string_view name) {
   return name == "--size" || name == "--seed" || name == "--frames" || name == "--screen" ||
-         name == "--sprite" || name == "--frames-dir" || name == "--every";
+         name == "--sprite" || name == "--frames-dir" || name == "--every" || name == "--format";
 }
 
 bool ApplyValue(std::string_view name, std::string_view value, RenderOptions* o,
@@ -59,11 +60,15 @@ bool ApplyValue(std::string_view name, std::string_view value, RenderOptions* o,
     if (!ReadNumberOption(name, value, 1, kLargestCount, &number, error)) return false;
     o->every = static_cast<int32_t>(number);
   } else if (name == "--screen" || name == "--sprite") {
-    if (PictureFormatOf(std::string(value)) == PictureFormat::Unknown) {
-      return FailWith(error, std::string(name) + ": the file name must end in .png or .ppm, not " +
-                                 QuotedText(value));
-    }
+    if (value.empty()) return FailWith(error, std::string(name) + ": expected a file, not ''");
     (name == "--screen" ? o->screenFile : o->spriteFile) = value;
+  } else if (name == "--format") {
+    o->format = value == "png"   ? PictureFormat::Png
+                : value == "ppm" ? PictureFormat::Ppm
+                                 : PictureFormat::Unknown;
+    if (o->format == PictureFormat::Unknown) {
+      return FailWith(error, "--format: expected png or ppm, not " + QuotedText(value));
+    }
   } else {  // --frames-dir
     if (value.empty()) return FailWith(error, "--frames-dir: expected a folder, not ''");
     o->framesDir = value;
@@ -104,6 +109,15 @@ bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
     }
   }
   if (everyGiven && o.framesDir.empty()) return FailWith(error, "--every needs --frames-dir");
+  for (const auto& [name, path] :
+       {std::pair{"--screen", &o.screenFile}, {"--sprite", &o.spriteFile}}) {
+    if (!path->empty() && PictureFormatFor(o, *path) == PictureFormat::Unknown) {
+      return FailWith(error, std::string(name) +
+                                 ": the file name must end in .png or .ppm, or --format must "
+                                 "say which, not " +
+                                 QuotedText(*path));
+    }
+  }
   *options = std::move(o);
   return true;
 }
@@ -114,9 +128,15 @@ PictureFormat PictureFormatOf(const std::string& path) {
   return PictureFormat::Unknown;
 }
 
+PictureFormat PictureFormatFor(const RenderOptions& options, const std::string& path) {
+  const PictureFormat named = PictureFormatOf(path);
+  return named != PictureFormat::Unknown ? named : options.format;
+}
+
 std::string RenderUsage() {
   return "Usage: vennark-render [--size WxH] [--seed N] [--frames N] [--screen FILE]\n"
-         "                      [--sprite FILE] [--frames-dir DIR --every K] [--settings]\n"
+         "                      [--sprite FILE] [--format png|ppm]\n"
+         "                      [--frames-dir DIR --every K] [--settings]\n"
          "                      [--help] [--version] [-- PARAMETERS...]\n"
          "\n"
          "Runs the saver without a display, on a virtual clock (pauses are not waited\n"
@@ -132,23 +152,39 @@ std::string RenderUsage() {
          "  --screen FILE     write the final screen picture (.png or .ppm)\n"
          "  --sprite FILE     write the final sprite, the picture the screen fades\n"
          "                    towards (.png or .ppm)\n"
+         "  --format png|ppm  the format of a --screen or --sprite name that does not\n"
+         "                    end in .png or .ppm, such as /dev/stdout\n"
          "  --frames-dir DIR  write every K-th screen frame as DIR/frame-000001.png, ...\n"
          "  --every K         with --frames-dir: every K-th frame (default 1)\n"
          "  --settings        print frame_delay=N and ring_count=N for the parameters\n"
          "                    and the size, then stop\n"
          "  --help            show this text\n"
          "  --version         show the version\n"
-         "  -- PARAMETERS     the saver's own command-line parameters, e.g. -delay=20\n"
+         "  -- PARAMETERS     the saver's own command-line parameters, e.g. -delay=20;\n"
+         "                    a -delay outside 0 to 127 keeps only its lowest 8 bits\n"
+         "                    (the value modulo 256), and 128 to 255 become 0:\n"
+         "                    -delay=300 is 44, -delay=500 is 0\n"
          "\n"
-         "Files: a picture replaces its file whole (a file with several names is\n"
-         "rewritten in place), or leaves it as it was; a device or a FIFO, such as\n"
-         "/dev/stdout, is written into as it is.\n"
+         "Files: a picture replaces its file whole, keeping its mode and the extended\n"
+         "attributes and ACLs the file system lets be copied, or leaves it as it was;\n"
+         "a file with several names is rewritten in place, and where that fails part\n"
+         "way the message says so and names the kept file with the whole picture. A\n"
+         "file you could not open for writing is refused. A device or a FIFO is\n"
+         "written into as it is; /dev/stdout, /dev/fd/N (or a link to one) into that\n"
+         "open file at its position, as a shell's redirection would: give --format.\n"
+         "Two outputs that name the same file are refused.\n"
          "\n"
          "Memory: about 19 bytes a pixel of the display, whatever the number of\n"
          "frames: the screen and what it last showed (8), the sprite (4) and its copy\n"
          "for drawing (4), and the one picture being written (3). 1280x720 takes\n"
          "17 MiB, 8192x8192 1216 MiB, 16384x16384 4864 MiB.\n"
          "\n"
-         "Exit status: 0 done, 1 a picture could not be written or there was not\n"
-         "memory enough for the size, 2 bad usage.\n";
+         "Exit codes:\n"
+         "  0      done; also --help, --version and --settings\n"
+         "  1      what the environment refuses: a picture that cannot be written, not\n"
+         "         memory enough for the size\n"
+         "  2      what was typed wrong: an unknown option, a malformed value (--seed\n"
+         "         abc), two outputs that name the same file\n"
+         "  128+N  ended by signal N (SIGTERM 143, SIGINT 130): after removing its\n"
+         "         temporary file the program dies by that signal\n";
 }

@@ -10,6 +10,8 @@
 
 constexpr int32_t kLargestDisplaySide = 16384;
 
+enum class PictureFormat { Unknown, Png, Ppm };
+
 struct RenderOptions {
   int32_t width = 1280;  // the primary display
   int32_t height = 720;
@@ -19,14 +21,15 @@ struct RenderOptions {
   std::string screenFile;
   std::string spriteFile;
   std::string framesDir;
+  // --format: for a --screen or --sprite name that does not end in .png or
+  // .ppm, such as /dev/stdout
+  PictureFormat format = PictureFormat::Unknown;
   int32_t every = 1;
   bool settings = false;
   bool help = false;
   bool version = false;
   std::vector<std::string> parameters;  // the saver's own, after "--"
 };
-
-enum class PictureFormat { Unknown, Png, Ppm };
 
 // Reads the arguments after the program's name. On a usage fault returns false
 // with a one-line message in *error.
@@ -35,5 +38,7 @@ bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
 
 // The format a picture file's name asks for, by its ending (any letter case).
 PictureFormat PictureFormatOf(const std::string& path);
+// The format a --screen or --sprite name is written in: its ending's, else --format's.
+PictureFormat PictureFormatFor(const RenderOptions& options, const std::string& path);
 
 std::string RenderUsage();

@@ -3,6 +3,7 @@
 // scripted into the last frame's keyboard sample.
 #include "render_run.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "runtime/memory/virtual_clock.h"
 #include "saver/command_line.h"
@@ -77,13 +79,75 @@ bool MakeFramesFolder(const std::string& folder, std::string* error) {
   return false;
 }
 
-// Fails before any frame is rendered when an output could not be placed.
-bool CheckOutputs(const RenderOptions& o, std::string* error) {
-  if (!o.screenFile.empty() && !CheckPictureFile(o.screenFile, error)) return false;
-  if (!o.spriteFile.empty() && !CheckPictureFile(o.spriteFile, error)) return false;
+// The number of the frame file that name in the frames folder is, or 0.
+int64_t FrameNumber(const std::string& name) {
+  if (name.size() < 16 || name.compare(0, 6, "frame-") != 0) return 0;
+  int64_t number = 0;
+  for (size_t k = 6; k < name.size() - 4 && number < INT32_MAX; ++k) {
+    if (name[k] < '0' || name[k] > '9') return 0;
+    number = number * 10 + (name[k] - '0');
+  }
+  return "/" + name == FrameFileName("", number) ? number : 0;
+}
+
+// The frame file among the first `last` in the folder that is the file with
+// key, or "". A file yet to be made is told by its name in the folder; one
+// that is there, by its own key, through links or not.
+std::string FrameWithKey(const std::string& folder, int64_t last, const std::string& key) {
+  const std::string folderKey = PictureFileKey(folder + "/.");
+  if (key.empty() || folderKey.empty()) return "";
+  if (key.compare(0, folderKey.size() + 1, folderKey + "/") == 0) {
+    const int64_t number = FrameNumber(key.substr(folderKey.size() + 1));
+    return number >= 1 && number <= last ? FrameFileName(folder, number) : "";
+  }
+  DIR* listing = opendir(folder.c_str());
+  std::string found;
+  while (dirent* entry = listing ? readdir(listing) : nullptr) {
+    const int64_t number = FrameNumber(entry->d_name);
+    if (number < 1 || number > last) continue;
+    struct stat status {};
+    const std::string frame = FrameFileName(folder, number);
+    if (stat(frame.c_str(), &status) == 0 && FileKey(status) == key) {
+      found = frame;
+      break;
+    }
+  }
+  if (listing) closedir(listing);
+  return found;
+}
+
+// Two outputs that are one file would overwrite each other: refused before
+// anything is written, as a usage fault.
+bool OutputsDistinct(const RenderOptions& o, int64_t frames, std::string* error) {
+  const std::string screen = o.screenFile.empty() ? "" : PictureFileKey(o.screenFile);
+  const std::string sprite = o.spriteFile.empty() ? "" : PictureFileKey(o.spriteFile);
+  if (!screen.empty() && screen == sprite) {
+    *error = "--screen " + QuotedText(o.screenFile) + " and --sprite " + QuotedText(o.spriteFile) +
+             " name the same file";
+    return false;
+  }
   if (o.framesDir.empty()) return true;
-  return MakeFramesFolder(o.framesDir, error) &&
-         CheckPictureFile(FrameFileName(o.framesDir, 1), error);
+  for (const auto& [name, path, key] :
+       {std::tuple{"--screen", &o.screenFile, &screen}, {"--sprite", &o.spriteFile, &sprite}}) {
+    const std::string frame = FrameWithKey(o.framesDir, frames / o.every, *key);
+    if (!frame.empty()) {
+      *error = std::string(name) + " " + QuotedText(*path) + " and the frame " + QuotedText(frame) +
+               " of --frames-dir name the same file";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Fails before any frame is rendered when an output could not be placed.
+// The frames folder comes first, since the other outputs may lie in it.
+bool CheckOutputs(const RenderOptions& o, std::string* error) {
+  if (!o.framesDir.empty() && (!MakeFramesFolder(o.framesDir, error) ||
+                               !CheckPictureFile(FrameFileName(o.framesDir, 1), error))) {
+    return false;
+  }
+  if (!o.screenFile.empty() && !CheckPictureFile(o.screenFile, error)) return false;
+  return o.spriteFile.empty() || CheckPictureFile(o.spriteFile, error);
 }
 
 std::string MemoryShort(const char* what, int32_t width, int32_t height, int32_t bytesPerPixel) {
@@ -104,13 +168,14 @@ bool NothingRefused(std::string* error) {
 }
 
 // Reads one of the saver's pictures and writes it; only one is held at a time.
-bool WriteSaverPicture(bool (*read)(Picture*), const std::string& path, std::string* error) {
+bool WriteSaverPicture(bool (*read)(Picture*), const std::string& path, PictureFormat format,
+                       std::string* error) {
   Picture picture;
   if (!read(&picture)) {
     *error = MemoryShort("picture", picture.width, picture.height, 3);
     return false;
   }
-  return WritePictureFile(path, picture, error);
+  return WritePictureFile(path, picture, error, format);
 }
 
 // Renders the frames; false with *error once a frame file could not be written.
@@ -122,7 +187,8 @@ bool RenderFrames(const RenderOptions& o, int64_t frames, SaverSession* session,
   for (int64_t frame = 1; frame <= frames && ok; ++frame) {
     bool going = RunSaverFrame(session);
     if (!o.framesDir.empty() && frame % o.every == 0) {
-      ok = WriteSaverPicture(ReadScreenPicture, FrameFileName(o.framesDir, ++written), error);
+      ok = WriteSaverPicture(ReadScreenPicture, FrameFileName(o.framesDir, ++written),
+                             PictureFormat::Png, error);
     }
     ShowProgress(&progress, frame, frames);
     if (!going) break;
@@ -140,8 +206,9 @@ std::string SettingsText(const RenderOptions& options) {
 }
 
 int RenderPictures(const RenderOptions& o, bool showProgress, std::string* error) {
-  if (!CheckOutputs(o, error)) return kRenderWriteFailed;
   const int64_t frames = o.frames >= 0 ? o.frames : ComputeRingCount(o.width, o.height);
+  if (!CheckOutputs(o, error)) return kRenderWriteFailed;
+  if (!OutputsDistinct(o, frames, error)) return kRenderBadUsage;
 
   InstallHeadlessBindings(o.width, o.height, frames);
   if (!o.seeded) {
@@ -167,8 +234,14 @@ int RenderPictures(const RenderOptions& o, bool showProgress, std::string* error
   }
   ok = ok && NothingRefused(error) && RenderFrames(o, frames, &session, showProgress, error) &&
        NothingRefused(error);
-  if (ok && !o.screenFile.empty()) ok = WriteSaverPicture(ReadScreenPicture, o.screenFile, error);
-  if (ok && !o.spriteFile.empty()) ok = WriteSaverPicture(ReadSpritePicture, o.spriteFile, error);
+  if (ok && !o.screenFile.empty()) {
+    ok = WriteSaverPicture(ReadScreenPicture, o.screenFile, PictureFormatFor(o, o.screenFile),
+                           error);
+  }
+  if (ok && !o.spriteFile.empty()) {
+    ok = WriteSaverPicture(ReadSpritePicture, o.spriteFile, PictureFormatFor(o, o.spriteFile),
+                           error);
+  }
   TearDownSaver(&session);
   EndProgram();
   return ok ? kRenderDone : kRenderWriteFailed;

@@ -30,7 +30,9 @@ constexpr const char* kUsage =
     "in another colour shrinks towards it, and new rings fade in over the old.\n"
     "\n"
     "  -delay=MS      pause after every frame in milliseconds, 0 to 127 (default 5);\n"
-    "                 'delay=' is found anywhere in the arguments, in any letter case\n"
+    "                 'delay=' is found anywhere in the arguments, in any letter case;\n"
+    "                 another value keeps only its lowest 8 bits (the value modulo\n"
+    "                 256), and 128 to 255 become 0: -delay=300 is 44, -delay=500 is 0\n"
     "  -delay MS      the same, as XScreenSaver's settings write it\n"
     "  -root          draw in the root window (a virtual root where there is one),\n"
     "                 or in the window XSCREENSAVER_WINDOW names\n"
@@ -54,8 +56,18 @@ constexpr const char* kUsage =
 constexpr const char* kUsageEnd =
     "\n"
     "Keys (own window): Escape ends the saver; keypad minus slows it down, keypad\n"
-    "plus speeds it up. Exit codes: 0 after Escape, 1 when there is no\n"
-    "display, no such window or no screen can be made, 2 for a bad option.\n";
+    "plus speeds it up. Other arguments are ignored.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0    Escape pressed; also --help and --version\n"
+    "  1    what the environment refuses or takes away: no display, no X11 nor\n"
+    "       Wayland, a window id that names no window, a given window that goes\n"
+    "       away, the display connection lost, no screen can be made, a size above\n"
+    "       the largest picture (16384), a display that cannot show the picture\n"
+    "       (depth 8, grey levels), a --frames-report file that cannot be written\n"
+    "  2    what was typed wrong: a malformed value (-window-id zz, --seed abc)\n"
+    "  128+N  ended by signal N (SIGTERM 143, SIGINT 130): after its clean-up the\n"
+    "       program dies by that signal, so that a parent's wait sees it\n";
 
 // Only a whole argument counts, so that the saver's own parameters stay as they are.
 bool HasArgument(int argc, char** argv, const char* wanted) {
@@ -111,7 +123,7 @@ int main(int argc, char** argv) {
       line.source != WindowSource::Own;
   if (!problem.empty()) {
     std::fprintf(stderr, "vennark: %s\n", problem.c_str());
-    return 1;
+    return line.mistyped ? 2 : 1;
   }
   const bool wayland = !given && ConnectToWayland();
   if (wayland) {

@@ -13,8 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/long_options.h"
 #include "saver/hosted_saver.h"
 #include "saver/program.h"
+#include "screen/memory/memory_device.h"
 
 namespace {
 SaverLoop loop;
@@ -42,9 +44,9 @@ int RunLinuxSaver(const RunOptions& options, bool givenWindow, std::vector<std::
   if (!options.framesReport.empty()) {
     reportFile = open(options.framesReport.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (reportFile < 0) {
-      *error =
-          "--frames-report: cannot write '" + options.framesReport + "': " + std::strerror(errno);
-      return 2;
+      *error = "--frames-report: cannot write " + QuotedText(options.framesReport) + ": " +
+               std::strerror(errno);
+      return 1;
     }
     loop.frameShown = ReportFrames;
   }
@@ -53,7 +55,12 @@ int RunLinuxSaver(const RunOptions& options, bool givenWindow, std::vector<std::
   reportFile = -1;
   if (loop.noScreen) {
     *error = "cannot make a screen of " + std::to_string(loop.width) + " x " +
-             std::to_string(loop.height) + " pixels (not enough memory?)";
+             std::to_string(loop.height) + " pixels ";
+    const auto largest = static_cast<int32_t>(kMemoryLargestPicture);
+    *error += loop.width > largest || loop.height > largest
+                  ? "(the largest picture the device makes is " + std::to_string(largest) + " x " +
+                        std::to_string(largest) + ")"
+                  : "(not enough memory?)";
   }
   return status;
 }

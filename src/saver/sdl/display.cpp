@@ -6,8 +6,12 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "runtime/long_options.h"
+#include "saver/hosted_saver.h"
 
 namespace {
 // What SDL's X11 driver and its libraries take at least, give or take.
@@ -18,7 +22,7 @@ std::string Variable(const char* name) {
   const char* value = std::getenv(name);
   if (value && *value) {
     text += '=';
-    text += value;
+    text += QuotedText(value);
   } else {
     text += " unset";
   }
@@ -65,6 +69,17 @@ std::string WhyX11Failed() {
   munmap(trial, kMemoryTrialBytes);
   return " (SDL's X11 driver did not start, though the X server answers)";
 }
+
+// Said when the X server goes away; made while the display is opened.
+std::string connectionLost;
+
+// Xlib ends the program with its own lines when this returns, so it never
+// does: a stop asked for before the loss still ends the program by its signal.
+int OnConnectionLost(Display*) {
+  EndByStopSignal();
+  std::fputs(connectionLost.c_str(), stderr);
+  std::_Exit(1);
+}
 }  // namespace
 
 bool OpenDisplay(std::string* problem) {
@@ -86,5 +101,7 @@ bool OpenDisplay(std::string* problem) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  connectionLost = "vennark: lost the connection to the X server (" + Variable("DISPLAY") + ")\n";
+  XSetIOErrorHandler(OnConnectionLost);
   return true;
 }

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/long_options.h"
 #include "runtime/whole_number.h"
+#include "saver/hosted_saver.h"
 #include "window/sdl/sdl_host.h"
 #include "window/sdl/x11_window.h"
 
@@ -42,8 +44,8 @@ bool ParseWindowId(const std::string& text, uint64_t* id) {
 }
 
 std::string NotAnId(const char* where, const std::string& text) {
-  return std::string(where) + ": '" + text +
-         "' is not a window id (decimal, or hexadecimal after 0x)";
+  return std::string(where) + ": " + QuotedText(text) +
+         " is not a window id (decimal, or hexadecimal after 0x)";
 }
 
 std::string Hex(uint64_t window) {
@@ -52,11 +54,17 @@ std::string Hex(uint64_t window) {
   return text;
 }
 
+// Said when the given window goes away; made while the window is taken.
+char windowGone[160];
+
 // The window's owner destroyed it, as XScreenSaver does right after its
 // SIGTERM: there is nothing left to draw in, and a frame drawn into a window
-// that is gone can take seconds in some drivers, so the program ends at once.
+// that is gone can take seconds in some drivers, so the program ends at once:
+// by the stop signal when one came first, else with a line and status 1.
 void EndWithTheWindow() {
-  std::_Exit(0);
+  EndByStopSignal();
+  std::fputs(windowGone, stderr);
+  std::_Exit(1);
 }
 
 const char* Origin(WindowSource source) {
@@ -73,17 +81,19 @@ const char* Origin(WindowSource source) {
 
 bool ReadSaverCommandLine(const std::vector<std::string>& arguments, const char* environmentWindow,
                           SaverCommandLine* line, std::string* problem) {
-  *line = SaverCommandLine{WindowSource::Own, 0, {}};
+  *line = SaverCommandLine{WindowSource::Own, 0, {}, false};
   bool root = false, windowId = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (Is(argument, "-window-id")) {
       if (i + 1 == arguments.size()) {
         *problem = "-window-id needs a window id";
+        line->mistyped = true;
         return false;
       }
       if (!ParseWindowId(arguments[++i], &line->window)) {
         *problem = NotAnId("-window-id", arguments[i]);
+        line->mistyped = true;
         return false;
       }
       windowId = true;
@@ -122,11 +132,13 @@ bool UseChosenWindow(const SaverCommandLine& line, std::string* problem) {
   if (window != 0 && HostInGivenWindow(window)) {
     *problem = X11PictureProblem(window);
     if (!problem->empty()) return false;
+    std::snprintf(windowGone, sizeof windowGone, "vennark: the window %s (%s) went away\n",
+                  Hex(window).c_str(), Origin(line.source));
     X11OnWindowErrors(window, EndWithTheWindow);
     return true;
   }
   const char* display = std::getenv("DISPLAY");
   *problem = "cannot draw in window " + Hex(window) + " (" + Origin(line.source) +
-             ") on DISPLAY=" + (display ? display : "") + ": " + SDL_GetError();
+             ") on DISPLAY=" + QuotedText(display ? display : "") + ": " + SDL_GetError();
   return false;
 }

@@ -19,11 +19,14 @@ struct SaverCommandLine {
   // What the saver reads: the window switches taken out, and "-delay N" as
   // XScreenSaver writes it turned into "-delay=N".
   std::vector<std::string> parameters;
+  // The problem ReadSaverCommandLine gave is in what the user typed (a
+  // -window-id without an id, or not a number), not in the environment.
+  bool mistyped;
 };
 
 // Reads the arguments after the program's name and XSCREENSAVER_WINDOW's value
 // (null when unset). False, with a one-line problem, for a window id that is
-// not a number.
+// not a number (line->mistyped when it was typed after -window-id).
 bool ReadSaverCommandLine(const std::vector<std::string>& arguments, const char* environmentWindow,
                           SaverCommandLine* line, std::string* problem);
 

@@ -13,7 +13,7 @@
 #include "screen/memory/memory_objects.h"
 
 namespace {
-constexpr uint32_t kMaximumTextureSize = 16384;
+constexpr uint32_t kMaximumTextureSize = kMemoryLargestPicture;
 constexpr uint32_t kBlendZero = 1;  // D3DBLEND_ZERO
 constexpr uint32_t kBlendOne = 2;   // D3DBLEND_ONE
 

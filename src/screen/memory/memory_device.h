@@ -22,5 +22,9 @@ int32_t MemoryPresentCount();
 // the last reset, and the size of the last one.
 int32_t MemoryRefusals(int32_t* width, int32_t* height);
 
+// The widest and highest picture the device makes: a back buffer, texture or
+// surface beyond it is refused whatever the memory.
+constexpr uint32_t kMemoryLargestPicture = 16384;
+
 // Forgets the desktop mode and the caps set; objects still alive stay.
 void ResetMemoryDevice();
