@@ -17,7 +17,7 @@
 #include "screen/memory/memory_backed_device.h"
 #include "screen/memory/memory_device.h"
 #include "screen/memory/memory_objects.h"
-#include "window/wayland/wayland_connection.h"
+#include "wayland/wayland_client.h"
 #include "window/wayland/wayland_host.h"
 
 namespace {
@@ -57,13 +57,16 @@ MemoryScreenDevice* AsMemoryDevice(Direct3DDevice* d) {
 
 void ShowChanges();
 
-// Changes that found no free buffer are shown as soon as one comes back, also
-// while the saver holds its last picture and presents no more.
+// Changes that found no free buffer are shown as soon as the compositor's
+// "release" gives one back, also while the saver holds its last picture and
+// presents no more.
 void OnRelease(void* data, wl_buffer*) {
   static_cast<ShmBuffer*>(data)->busy = false;
   ShowChanges();
 }
-const wl_buffer_listener kBufferListener = {OnRelease};
+const wl_buffer_listener kBufferListener = {
+    .release = OnRelease,
+};
 
 void DestroyBuffer(ShmBuffer* b) {
   wl_buffer_destroy(b->buffer);
@@ -213,8 +216,10 @@ struct WaylandGraphicsDeviceBinding : MemoryBackedDevice {
   }
   HRESULT GetAdapterDisplayMode(Direct3DObject*, uint32_t adapter, D3DDISPLAYMODE* mode) override {
     if (adapter != 0 || !WaylandConnected()) return D3DERR_INVALIDCALL;
-    *mode = D3DDISPLAYMODE{static_cast<uint32_t>(WaylandOutputWidth()),
-                           static_cast<uint32_t>(WaylandOutputHeight()), 0, D3DFMT_X8R8G8B8};
+    const WaylandOutput* output = WaylandChosenOutput();
+    if (!output) return D3DERR_INVALIDCALL;
+    *mode = D3DDISPLAYMODE{static_cast<uint32_t>(output->width),
+                           static_cast<uint32_t>(output->height), 0, D3DFMT_X8R8G8B8};
     return D3D_OK;
   }
   HRESULT CreateDevice(Direct3DObject* direct3d, uint32_t adapter, D3DDEVTYPE type,

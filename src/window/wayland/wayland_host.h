@@ -9,7 +9,11 @@
 
 struct wl_surface;
 
-HostWindowSystem* WaylandHostWindows();
+// Starts following the client's keyboard focus and its outputs' changes, and
+// returns the window system.
+HostWindowSystem* StartWaylandWindows();
+// Whether the last surface shown was never configured within the time limit.
+bool WaylandConfigureMissing();
 
 // What the screen binding needs of the surface that shows a window (its
 // top-level ancestor's): the surface, its size in device pixels, and a count

@@ -1,10 +1,11 @@
-// Binds the window system to Wayland: a top-level window, once shown, is an
-// xdg_toplevel surface, full screen on the first output when it covers the
-// display; child windows, classes, properties and procedures are kept in
-// memory. The compositor places and sizes the surfaces: moves and resizes of a
-// shown window are not provided, nor raising it or giving it the keyboard.
-// Sizes are in device pixels: the surface's buffers are scaled by the output's
-// scale (or the fractional scale, shown through a viewport, where offered).
+// Binds the window system to the Wayland client: a top-level window, once
+// shown, is an xdg_toplevel surface, full screen on the program's output when
+// it covers the display; child windows, classes, properties and procedures are
+// kept in memory. The compositor places and sizes the surfaces: moves and
+// resizes of a shown window are not provided, nor raising it or giving it the
+// keyboard. Sizes are in device pixels: a full-screen surface has the output's
+// mode, shown through a viewport at the configured size where one is offered;
+// otherwise the buffers are scaled by the fractional or the integer scale.
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -12,16 +13,15 @@
 
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
+#include "wayland/wayland_client.h"
 #include "window/messages.h"
 #include "window/recorded_windows.h"
-#include "window/wayland/wayland_connection.h"
 #include "window/wayland/wayland_host.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace {
-// How long showing a window waits for the compositor's first configure.
-constexpr int32_t kConfigureWaitMilliseconds = 5000;
 constexpr int32_t kFractionDenominator = 120;
+constexpr int32_t kLargestFraction = kWaylandLargestScale * kFractionDenominator;
 
 struct WaylandSurface {
   RecordedWindow* window;
@@ -35,7 +35,8 @@ struct WaylandSurface {
   int32_t width, height;                // in device pixels, as last applied
   int32_t wantedWidth, wantedHeight;  // what the program asked for, where the compositor leaves it
   bool fullscreen;
-  int32_t appliedScale;  // the integer scale or the fraction last applied
+  int32_t appliedScale;                 // the buffer scale last applied
+  int32_t appliedWidth, appliedHeight;  // the viewport's destination last applied, or 0
   bool configured;
   uint32_t generation;
 };
@@ -52,6 +53,11 @@ void Queue(RecordedWindows& windows, RecordedWindow* w, uint32_t message, uintpt
 struct WaylandWindows;
 WaylandWindows& Windows();
 
+int32_t OutputScale() {
+  const WaylandOutput* o = WaylandChosenOutput();
+  return o ? o->scale : 1;
+}
+
 // The device pixels of `units` surface units: by the fraction (rounded half away
 // from zero) where the compositor gave one, else by the output's scale.
 int32_t PixelsOf(int32_t units, const WaylandSurface& s) {
@@ -59,7 +65,7 @@ int32_t PixelsOf(int32_t units, const WaylandSurface& s) {
     return static_cast<int32_t>(
         std::lround(static_cast<double>(units) * s.fraction / kFractionDenominator));
   }
-  return units * WaylandOutputScale();
+  return units * OutputScale();
 }
 
 // The surface units of `pixels` device pixels, the inverse of PixelsOf.
@@ -68,38 +74,56 @@ int32_t UnitsOf(int32_t pixels, const WaylandSurface& s) {
     return static_cast<int32_t>(
         std::lround(static_cast<double>(pixels) * kFractionDenominator / s.fraction));
   }
-  return pixels / WaylandOutputScale();
+  return pixels / OutputScale();
 }
 
 void ApplyConfigure(WaylandSurface* s);
 
+// Whether buffers of the integer scale have the output's mode: the configured
+// size times the scale (or the mode itself, before a size is configured) is it.
+bool IntegerScaleFits(const WaylandSurface& s, const WaylandOutput& o) {
+  if (s.offeredWidth <= 0 || s.offeredHeight <= 0) {
+    return o.width % o.scale == 0 && o.height % o.scale == 0;
+  }
+  return s.offeredWidth * o.scale == o.width && s.offeredHeight * o.scale == o.height;
+}
+
 void OnToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*) {
   auto* s = static_cast<WaylandSurface*>(data);
-  s->offeredWidth = width;
-  s->offeredHeight = height;
+  s->offeredWidth = ClampWaylandSide(width);
+  s->offeredHeight = ClampWaylandSide(height);
 }
 // A close request only becomes WM_CLOSE: whether to close is the program's decision.
 void OnToplevelClose(void* data, xdg_toplevel*);
 void OnToplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
 void OnToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
-const xdg_toplevel_listener kToplevelListener = {OnToplevelConfigure, OnToplevelClose,
-                                                 OnToplevelBounds, OnToplevelCapabilities};
+const xdg_toplevel_listener kToplevelListener = {
+    .configure = OnToplevelConfigure,
+    .close = OnToplevelClose,
+    .configure_bounds = OnToplevelBounds,
+    .wm_capabilities = OnToplevelCapabilities,
+};
 
 void OnShellSurfaceConfigure(void* data, xdg_surface* shellSurface, uint32_t serial) {
   xdg_surface_ack_configure(shellSurface, serial);
   ApplyConfigure(static_cast<WaylandSurface*>(data));
 }
-const xdg_surface_listener kShellSurfaceListener = {OnShellSurfaceConfigure};
+const xdg_surface_listener kShellSurfaceListener = {
+    .configure = OnShellSurfaceConfigure,
+};
 
 void OnPreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
   auto* s = static_cast<WaylandSurface*>(data);
-  s->fraction = static_cast<int32_t>(scale);
+  s->fraction = static_cast<int32_t>(std::min<uint32_t>(scale, kLargestFraction));
   if (s->configured) ApplyConfigure(s);
 }
-const wp_fractional_scale_v1_listener kFractionalListener = {OnPreferredScale};
+const wp_fractional_scale_v1_listener kFractionalListener = {
+    .preferred_scale = OnPreferredScale,
+};
 
 struct WaylandWindows : RecordedWindows {
   std::vector<WaylandSurface*> surfaces;
+  bool configureMissing;  // the last surface made was never configured
 
   bool CoversDisplay(const RecordedWindow* w) {
     return w->rect.left == 0 && w->rect.top == 0 &&
@@ -117,24 +141,30 @@ struct WaylandWindows : RecordedWindows {
     xdg_surface_add_listener(s->shellSurface, &kShellSurfaceListener, s);
     s->toplevel = xdg_surface_get_toplevel(s->shellSurface);
     xdg_toplevel_add_listener(s->toplevel, &kToplevelListener, s);
-    xdg_toplevel_set_title(s->toplevel, w->title.c_str());
+    s->wantedWidth = w->rect.right - w->rect.left;
+    s->wantedHeight = w->rect.bottom - w->rect.top;
+    s->fullscreen = CoversDisplay(w);
+    // The saver's screen goes by the program's name, as its desktop entry does,
+    // so that window lists and compositor rules can name it.
+    xdg_toplevel_set_title(s->toplevel, s->fullscreen ? "Vennark" : w->title.c_str());
     xdg_toplevel_set_app_id(s->toplevel, "vennark");
     if (WaylandViewporter() && WaylandFractionalScaleManager()) {
-      s->viewport = wp_viewporter_get_viewport(WaylandViewporter(), s->surface);
       s->fractional = wp_fractional_scale_manager_v1_get_fractional_scale(
           WaylandFractionalScaleManager(), s->surface);
       wp_fractional_scale_v1_add_listener(s->fractional, &kFractionalListener, s);
     }
-    s->wantedWidth = w->rect.right - w->rect.left;
-    s->wantedHeight = w->rect.bottom - w->rect.top;
-    s->fullscreen = CoversDisplay(w);
-    if (s->fullscreen) xdg_toplevel_set_fullscreen(s->toplevel, WaylandOutput());
+    const WaylandOutput* output = WaylandChosenOutput();
+    if (s->fullscreen) xdg_toplevel_set_fullscreen(s->toplevel, output ? output->output : nullptr);
     wl_surface_commit(s->surface);
     w->platform = s;
     surfaces.push_back(s);
-    for (int32_t waited = 0; !s->configured && waited < kConfigureWaitMilliseconds; waited += 50) {
-      if (!WaitForWaylandEvents(50)) break;
+    configureMissing = false;
+    const int32_t step = 50;
+    for (int32_t waited = 0; !s->configured && waited < kWaylandAnswerMilliseconds;
+         waited += step) {
+      if (!WaitForWaylandEvents(step)) return false;
     }
+    configureMissing = !s->configured;
     return s->configured;
   }
 
@@ -205,9 +235,15 @@ struct WaylandWindows : RecordedWindows {
     return RecordedWindows::PeekNextMessage(message);
   }
 
-  // The first output's mode: the screen the saver covers, in device pixels.
-  int32_t PrimaryDisplayWidth() override { return WaylandOutputWidth(); }
-  int32_t PrimaryDisplayHeight() override { return WaylandOutputHeight(); }
+  // The program's output's mode: the screen the saver covers, in device pixels.
+  int32_t PrimaryDisplayWidth() override {
+    const WaylandOutput* o = WaylandChosenOutput();
+    return o ? o->width : 0;
+  }
+  int32_t PrimaryDisplayHeight() override {
+    const WaylandOutput* o = WaylandChosenOutput();
+    return o ? o->height : 0;
+  }
 
   void ShowMousePointer(bool show) override {
     RecordedWindows::ShowMousePointer(show);
@@ -232,24 +268,59 @@ void OnToplevelClose(void* data, xdg_toplevel*) {
 void ApplyConfigure(WaylandSurface* s) {
   const bool first = !s->configured;
   s->configured = true;
-  int32_t units = s->fraction > 0 ? s->fraction : WaylandOutputScale();
-  int32_t width = s->offeredWidth > 0 ? PixelsOf(s->offeredWidth, *s)
-                  : s->fullscreen     ? WaylandOutputWidth()
-                                      : s->wantedWidth;
-  int32_t height = s->offeredHeight > 0 ? PixelsOf(s->offeredHeight, *s)
-                   : s->fullscreen      ? WaylandOutputHeight()
-                                        : s->wantedHeight;
-  if (!first && width == s->width && height == s->height && units == s->appliedScale) return;
-  // Takes effect with the next buffer, which the screen makes of the new size.
+  const WaylandOutput* output = WaylandChosenOutput();
+  const bool wholeOutput = s->fullscreen && output && output->width > 0 && output->height > 0;
+  int32_t width, height, bufferScale = 1, destinationWidth = 0, destinationHeight = 0;
   if (s->fraction > 0) {
-    wl_surface_set_buffer_scale(s->surface, 1);
-    wp_viewport_set_destination(s->viewport,
-                                s->offeredWidth > 0 ? s->offeredWidth : UnitsOf(width, *s),
-                                s->offeredHeight > 0 ? s->offeredHeight : UnitsOf(height, *s));
+    // The compositor's own fraction, through the viewport.
+    width = s->offeredWidth > 0 ? PixelsOf(s->offeredWidth, *s)
+            : wholeOutput       ? output->width
+                                : s->wantedWidth;
+    height = s->offeredHeight > 0 ? PixelsOf(s->offeredHeight, *s)
+             : wholeOutput        ? output->height
+                                  : s->wantedHeight;
+    destinationWidth = s->offeredWidth > 0 ? s->offeredWidth : UnitsOf(width, *s);
+    destinationHeight = s->offeredHeight > 0 ? s->offeredHeight : UnitsOf(height, *s);
+  } else if (WaylandViewporter() && wholeOutput && !IntegerScaleFits(*s, *output)) {
+    // No fraction told, and the integer scale misses the mode (sway 1.7 tells
+    // 2 for 1.5): the output's device pixels, shown at the configured size,
+    // which the output's own scale brings back to its mode.
+    width = output->width;
+    height = output->height;
+    destinationWidth = s->offeredWidth > 0 ? s->offeredWidth : UnitsOf(width, *s);
+    destinationHeight = s->offeredHeight > 0 ? s->offeredHeight : UnitsOf(height, *s);
   } else {
-    wl_surface_set_buffer_scale(s->surface, WaylandOutputScale());
+    bufferScale = OutputScale();
+    width = s->offeredWidth > 0 ? s->offeredWidth * bufferScale
+            : wholeOutput       ? output->width
+                                : s->wantedWidth;
+    height = s->offeredHeight > 0 ? s->offeredHeight * bufferScale
+             : wholeOutput        ? output->height
+                                  : s->wantedHeight;
   }
-  s->appliedScale = units;
+  // A destination of the buffer's own size is none: left unset, as the
+  // compositor then shows the buffer untouched.
+  if (destinationWidth == width && destinationHeight == height && bufferScale == 1) {
+    destinationWidth = destinationHeight = 0;
+  }
+  if (!first && width == s->width && height == s->height && bufferScale == s->appliedScale &&
+      destinationWidth == s->appliedWidth && destinationHeight == s->appliedHeight) {
+    return;
+  }
+  // Takes effect with the next buffer, which the screen makes of the new size.
+  wl_surface_set_buffer_scale(s->surface, bufferScale);
+  // A viewport only while it is needed: sway 1.7 shows nothing of a surface
+  // with one on an output of scale 1 once another output is scaled.
+  if (destinationWidth > 0 && destinationHeight > 0) {
+    if (!s->viewport) s->viewport = wp_viewporter_get_viewport(WaylandViewporter(), s->surface);
+    wp_viewport_set_destination(s->viewport, destinationWidth, destinationHeight);
+  } else if (s->viewport) {
+    wp_viewport_destroy(s->viewport);
+    s->viewport = nullptr;
+  }
+  s->appliedScale = bufferScale;
+  s->appliedWidth = destinationWidth;
+  s->appliedHeight = destinationHeight;
   s->width = width;
   s->height = height;
   ++s->generation;
@@ -261,15 +332,29 @@ void ApplyConfigure(WaylandSurface* s) {
   Windows().RequestPaint(w);
 }
 
+// A new mode or scale of the program's output is followed at once; the
+// compositor's configure that comes with it is followed as it arrives.
+void OnOutputChanged(WaylandOutput* output) {
+  if (output != WaylandChosenOutput()) return;
+  for (WaylandSurface* s : Windows().surfaces) {
+    if (s->configured) ApplyConfigure(s);
+  }
+}
+
 void OnKeyboardFocus(wl_surface* surface, bool has) {
   RecordedWindow* w = Windows().WindowOfSurface(surface);
   if (w) Queue(Windows(), w, WM_ACTIVATE, has ? WA_ACTIVE : WA_INACTIVE, 0);
 }
 }  // namespace
 
-HostWindowSystem* WaylandHostWindows() {
+HostWindowSystem* StartWaylandWindows() {
   WatchWaylandKeyboardFocus(OnKeyboardFocus);
+  WatchWaylandOutputChanges(OnOutputChanged);
   return &waylandWindows;
+}
+
+bool WaylandConfigureMissing() {
+  return waylandWindows.configureMissing;
 }
 
 bool ViewWaylandSurface(WindowHandle window, WaylandSurfaceView* view) {
