@@ -228,15 +228,16 @@ lines=$(wc -l <"$work/out")
 [ "$status" -eq 1 ] && [ "$lines" -eq 1 ] ||
   fail "after the compositor ended: exit code $status, $lines lines: $(cat "$work/out")"
 say "the compositor gone: exit code 1, '$(cat "$work/out")'"
-# 10. The graphics-device suite on the Wayland device, in floating windows at the
+# 10. The graphics-device suite on the Wayland device (with the Wayland bindings'
+# other tests: the key-code table), in floating windows at the
 # output's origin, where grim reads what they show.
 mkdir -p "$work/suite"
 start_sway "$work/suite" "${width}x$height" 1 'default_floating_border none
 for_window [app_id="vennark"] floating enable, move absolute position 0 0' || fail "$sway_problem"
-timeout 300 "$bin/vennark-wayland-tests" --gtest_filter='*GraphicsDeviceSuite*' --gtest_brief=1 \
+timeout 300 "$bin/vennark-wayland-tests" --gtest_filter='*GraphicsDeviceSuite*:*LinuxKey*' --gtest_brief=1 \
   >"$work/suite.log" 2>&1 || fail "the graphics-device suite on Wayland: $(tail -n 20 "$work/suite.log")"
 ! grep -q '^\[  SKIPPED \]' "$work/suite.log" ||
   fail "the graphics-device suite skipped tests: $(grep -A3 SKIPPED "$work/suite.log" | head -n 8)"
 stop_sway
-say "the graphics-device suite passes on the Wayland device"
+say "the graphics-device suite passes on the Wayland device, and the key-code table"
 echo "saver_wayland: ok"
