@@ -5,8 +5,9 @@
 # refuses to run as root, so root runs it as nobody. Sets sway_pid. Returns 1,
 # with the reason in sway_problem, when it does not come up within 10 seconds.
 # With sway_x11_display set (":N"), sway runs nested in that X display instead
-# (WLR_BACKENDS=x11): its one output, X11-1, is a window there, and the X
-# server's pointer and keyboard are the seat's (X's cursor shows sway's).
+# (WLR_BACKENDS=x11): its outputs (sway_x11_outputs of them, default 1: X11-1,
+# X11-2...) are windows there, all at the X screen's origin, and the X server's
+# pointer and keyboard are the seat's (X's cursor shows sway's).
 # sway_keyboard: gives the seat a keyboard for as long as sway runs, as a user's
 # keyboard is: a seat without one gets it only while a wtype runs, and the keys
 # of that wtype race the client's request for the new keyboard.
@@ -18,7 +19,8 @@ start_sway() {
   chmod 700 "$folder/runtime"
   local output=HEADLESS-1 backend=(WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1)
   if [ -n "${sway_x11_display:-}" ]; then
-    output=X11-1 backend=(WLR_BACKENDS=x11 WLR_X11_OUTPUTS=1 DISPLAY="$sway_x11_display")
+    output=X11-1
+    backend=(WLR_BACKENDS=x11 WLR_X11_OUTPUTS="${sway_x11_outputs:-1}" DISPLAY="$sway_x11_display")
   fi
   printf 'output %s mode %s position 0 0 scale %s\nxwayland disable\ndefault_border none\n%s\n' \
     "$output" "$mode" "$scale" "$extra" >"$folder/sway.conf"
