@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Linux saver on a headless sway with two outputs, as a user with two
-# monitors has it: HEADLESS-1 at 1024x768 and scale 1, HEADLESS-2 at 800x600
+# monitors has it: HEADLESS-1 at 640x480 and scale 1, HEADLESS-2 at 400x300
 # and scale 2, then 1.5 (sway 1.7 offers wp_viewporter but not the
 # fractional-scale protocol). With a seed and a frame count each output's
 # screen is byte for byte vennark-render's picture at its device size; at 1.5
@@ -125,25 +125,25 @@ render() {  # render WIDTHxHEIGHT FRAMES FILE.ppm
 }
 ring_count() { "$bin/vennark-render" --size "$1" --settings | sed -n 's/^ring_count=//p'; }
 
-start_sway "$work" 1024x768 || fail "$sway_problem"
+start_sway "$work" 640x480 || fail "$sway_problem"
 sway_keyboard
 swaymsg -q create_output || fail "swaymsg could not create a second output"
-swaymsg -q output HEADLESS-2 mode 800x600 position 1024 0 scale 2 ||
+swaymsg -q output HEADLESS-2 mode 400x300 position 640 0 scale 2 ||
   fail "swaymsg could not set up the second output"
 
 # 1. Both outputs covered, each with the render's picture at its device size.
-frames=$(($(ring_count 1024x768) + 60))
-render 1024x768 "$frames" "$work/render-1024.ppm"
-render 800x600 "$frames" "$work/render-800.ppm"
+frames=$(($(ring_count 640x480) + 60))
+render 640x480 "$frames" "$work/render-640.ppm"
+render 400x300 "$frames" "$work/render-400.ppm"
 start_saver --seed "$seed" --frames "$frames" -delay=0
 wait_copies 2 10
-wait_picture HEADLESS-1 "$work/render-1024.ppm" 60
-wait_picture HEADLESS-2 "$work/render-800.ppm" 60
+wait_picture HEADLESS-1 "$work/render-640.ppm" 60
+wait_picture HEADLESS-2 "$work/render-400.ppm" 60
 say "two outputs covered, at scales 1 and 2: each equals vennark-render's picture at its size"
 kill -TERM "$pid"
 wait_end 5 "SIGTERM"
 
-# 1b. At scale 1.5, which sway 1.7 tells as 2 with a configure of 533x400, the
+# 1b. At scale 1.5, which sway 1.7 tells as 2 with a configure of 267x200, the
 # second output is lit edge to edge as the render is; sway's own scaling
 # resamples the picture (how many pixels it changes is printed). The first
 # output is not looked at here: with an output scaled by a fraction, sway 1.7's
@@ -152,15 +152,17 @@ swaymsg -q output HEADLESS-2 scale 1.5 || fail "swaymsg could not scale the seco
 start_saver --seed "$seed" --frames "$frames" -delay=0
 wait_copies 2 10
 wait_still HEADLESS-2 60
-read -r -a want < <($edges "$work/render-800.ppm")
+read -r -a want < <($edges "$work/render-400.ppm")
 read -r -a got < <($edges "$work/HEADLESS-2.ppm")
 for side in 0 1 2 3; do
   if [ $((got[side] - want[side])) -gt 1 ] || [ $((want[side] - got[side])) -gt 1 ]; then
-    keep "$work/render-800.ppm" "$work/HEADLESS-2.ppm"
+    keep "$work/render-400.ppm" "$work/HEADLESS-2.ppm"
     fail "HEADLESS-2 at scale 1.5: black edges (left right top bottom) ${got[*]}, the render's ${want[*]} (both in $kept)"
   fi
 done
-say "at scale 1.5 the output is lit to its edges as the render ($($compare "$work/render-800.ppm" "$work/HEADLESS-2.ppm") through sway's scaling)"
+read -r shown_colours _ < <(python3 "$root/tests/e2e/x11_tools.py" colours "$work/HEADLESS-2.ppm")
+read -r render_colours _ < <(python3 "$root/tests/e2e/x11_tools.py" colours "$work/render-400.ppm")
+say "at scale 1.5 the output is lit to its edges as the render; sway resamples it: $shown_colours colours against the render's $render_colours ($($compare "$work/render-400.ppm" "$work/HEADLESS-2.ppm"))"
 kill -TERM "$pid"
 wait_end 5 "SIGTERM"
 swaymsg -q output HEADLESS-2 scale 2 || fail "swaymsg could not scale the second output back"
@@ -203,14 +205,14 @@ wait_end 5 "Escape after an output came"
 [ "$status" -eq 0 ] || fail "Escape after an output came: exit code $status: $(cat "$work/out")"
 
 # 5. A new mode while it runs: the render's picture at the new size, no black bars.
-frames=$(($(ring_count 1280x800) + 60))
-render 1280x800 "$frames" "$work/render-1280.ppm"
+frames=$(($(ring_count 800x600) + 60))
+render 800x600 "$frames" "$work/render-800.ppm"
 start_saver --seed "$seed" --frames "$frames" -delay=0
 wait_copies 3 10  # HEADLESS-3 stays
 sleep 0.3
-swaymsg -q output HEADLESS-1 mode 1280x800 || fail "swaymsg could not change the mode"
-wait_picture HEADLESS-1 "$work/render-1280.ppm" 60
-say "a mode change while it runs: the output shows the render's 1280x800 picture"
+swaymsg -q output HEADLESS-1 mode 800x600 || fail "swaymsg could not change the mode"
+wait_picture HEADLESS-1 "$work/render-800.ppm" 60
+say "a mode change while it runs: the output shows the render's 800x600 picture"
 kill -TERM "$pid"
 wait_end 5 "SIGTERM after a mode change"
 
