@@ -2,17 +2,16 @@
 # The Linux saver on a headless sway with two outputs, as a user with two
 # monitors has it: HEADLESS-1 at 640x480 and scale 1, HEADLESS-2 at 400x300
 # and scale 2, then 1.5 (sway 1.7 offers wp_viewporter but not the
-# fractional-scale protocol). With a seed and a frame count each output's
-# screen is byte for byte vennark-render's picture at its device size; at 1.5
-# the second is lit edge to edge as the render is (how many pixels sway's own
-# scaling changes is printed); Escape
-# with the keyboard on either output ends both with 0, SIGTERM ends both and
-# then the program by that signal (143); an output made while it runs is
-# covered; a new mode of an output
-# while it runs is followed (the render's picture at the new size, no black
-# bars); a compositor that never answers is given up within the time limit,
-# for X11 where DISPLAY is set, else with exit code 1. Pictures of a failed
-# comparison are kept under build/saver_wayland_outputs.
+# fractional-scale protocol). Each output's saver is titled "Vennark". With a
+# seed and a frame count each output's screen is byte for byte vennark-render's
+# picture at its device size; at 1.5 the second is lit edge to edge as the
+# render is (what sway's own scaling changes is printed). Escape with the
+# keyboard on either output ends both with 0; SIGTERM ends both and then the
+# program by that signal (143); an output made while it runs is covered; a new
+# mode of an output while it runs is followed (the render's picture at the new
+# size, no black bars); a compositor that never answers is given up within the
+# time limit, for X11 where DISPLAY is set, else with exit code 1. Pictures of
+# a failed comparison are kept under build/saver_wayland_outputs.
 # VENNARK_LINUX_BIN: the folder of the programs.
 set -uo pipefail
 
@@ -139,7 +138,9 @@ start_saver --seed "$seed" --frames "$frames" -delay=0
 wait_copies 2 10
 wait_picture HEADLESS-1 "$work/render-640.ppm" 60
 wait_picture HEADLESS-2 "$work/render-400.ppm" 60
-say "two outputs covered, at scales 1 and 2: each equals vennark-render's picture at its size"
+titled=$(swaymsg -t get_tree | grep -c '"name": "Vennark"')
+[ "$titled" -eq 2 ] || fail "$titled windows titled Vennark in sway's tree, not 2"
+say "two outputs covered, at scales 1 and 2: each equals vennark-render's picture at its size; both titled Vennark"
 kill -TERM "$pid"
 wait_end 5 "SIGTERM"
 
