@@ -6,8 +6,8 @@
 # seed and a frame count each output's screen is byte for byte vennark-render's
 # picture at its device size; at 1.5 the second is lit edge to edge as the
 # render is (what sway's own scaling changes is printed). Escape with the
-# keyboard on either output ends both with 0; SIGTERM ends both and then the
-# program by that signal (143); an output made while it runs is covered; a new
+# keyboard on either output ends both with 0; SIGTERM and SIGINT end both and
+# then the program by that signal (as a parent's wait sees it); an output made while it runs is covered; a new
 # mode of an output while it runs is followed (the render's picture at the new
 # size, no black bars); a compositor that never answers is given up within the
 # time limit, for X11 where DISPLAY is set, else with exit code 1. Pictures of
@@ -180,14 +180,38 @@ for output in HEADLESS-2 HEADLESS-1 HEADLESS-2; do
 done
 say "Escape on either output ends both with 0"
 
-# 3. SIGTERM ends both, and the program by that signal.
-start_saver
-wait_copies 2 10
-sleep 0.5
-kill -TERM "$pid"
-wait_end 5 "SIGTERM"
-[ "$status" -eq 143 ] || fail "SIGTERM: exit code $status: $(cat "$work/out")"
-say "SIGTERM ends both, status 143"
+# 3. SIGTERM and SIGINT end both, and then the program by that signal, as a
+# parent's wait sees it (WIFSIGNALED; a shell's 143 cannot tell the two apart).
+for name in TERM INT; do
+  python3 - "$bin/vennark" "$name" <<'PYTHON' >"$work/signalled" 2>&1 || fail "SIG$name: $(cat "$work/signalled")"
+import os, signal, subprocess, sys, time
+number = getattr(signal, "SIG" + sys.argv[2])
+# SIGINT as a terminal would send it: not ignored, as a background job's is.
+saver = subprocess.Popen([sys.argv[1]], preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+deadline = time.monotonic() + 10
+while time.monotonic() < deadline:
+    copies = subprocess.run(["pgrep", "-P", str(saver.pid)], capture_output=True, text=True).stdout.split()
+    if len(copies) == 2:
+        break
+    time.sleep(0.05)
+else:
+    sys.exit("no two copies within 10 s")
+time.sleep(0.5)
+saver.send_signal(number)
+try:
+    status = saver.wait(timeout=5)
+except subprocess.TimeoutExpired:
+    saver.kill()
+    sys.exit("still running 5 s after the signal")
+if status != -number:
+    sys.exit("ended with %s, not by the signal %d" % (status, number))
+time.sleep(0.2)
+left = [c for c in copies if os.path.exists("/proc/" + c) and open("/proc/%s/stat" % c).read().split()[2] != "Z"]
+if left:
+    sys.exit("copies %s still run" % left)
+PYTHON
+done
+say "SIGTERM and SIGINT end both, and the program by that signal"
 
 # 4. An output made while it runs is covered within a second (sway 1.7 cannot
 # take a headless output away again: its "disable" fails to commit).
