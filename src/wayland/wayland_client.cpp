@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -328,6 +329,13 @@ bool ConnectWayland(std::string* problem) {
   if (client.display) return true;
   client = WaylandClient{};
   compositorSilent = false;
+  // libwayland would print a line of its own for this.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (SocketName()[0] != '/' && (!runtime || !*runtime)) {
+    *problem = std::string("cannot connect to the Wayland compositor ") + SocketName() +
+               ": XDG_RUNTIME_DIR is not set";
+    return false;
+  }
   client.display = wl_display_connect(nullptr);
   if (!client.display) {
     *problem = std::string("cannot connect to the Wayland compositor ") + SocketName() + ": " +

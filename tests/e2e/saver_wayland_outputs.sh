@@ -277,7 +277,7 @@ wait "$xvfb_pid" 2>/dev/null
 xvfb_pid=""
 DISPLAY=$xvfb_display WAYLAND_DISPLAY=silent-0 timeout 20 "$bin/vennark" >"$work/both" 2>&1
 status=$?
-[ "$status" -eq 1 ] && grep -q "Wayland: .*did not answer.*; X11: " "$work/both" ||
+[ "$status" -eq 1 ] && grep -q "Wayland compositor .*did not answer.*; X11: " "$work/both" ||
   fail "a silent compositor and no X server: exit code $status: $(cat "$work/both")"
 say "a silent compositor and no X server: $(tail -n 1 "$work/both")"
 echo "saver_wayland_outputs: ok"

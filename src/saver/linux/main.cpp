@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
     }
     if (!OpenDisplay(&problem) || !UseChosenWindow(line, &problem)) {
       if (!waylandProblem.empty()) {
-        problem = "Wayland: " + waylandProblem + "; X11: " + problem;
+        problem = waylandProblem + "; X11: " + problem;
       }
       std::fprintf(stderr, "vennark: %s\n", problem.c_str());
       return 1;
