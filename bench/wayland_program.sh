@@ -66,10 +66,14 @@ measure() {
     say "$name: the program did not run: $(cat "$work/out")"
     return 1
   fi
-  local before after
-  before=$(sample "$work/frames" "$saver_pid" "$server")
+  # On Wayland the program draws in a copy of itself for the output; its
+  # parent only watches the outputs.
+  local before after drawer
+  drawer=$(pgrep -P "$saver_pid" | head -n 1)
+  drawer=${drawer:-$saver_pid}
+  before=$(sample "$work/frames" "$drawer" "$server")
   sleep "$measured"
-  after=$(sample "$work/frames" "$saver_pid" "$server")
+  after=$(sample "$work/frames" "$drawer" "$server")
   echo "$name $before $after" >>"$work/results"
   end_process "$saver_pid"
   saver_pid=""

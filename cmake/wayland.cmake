@@ -1,5 +1,5 @@
-# The Wayland bindings (src/*/wayland): libwayland-client and the protocol code
-# that wayland-scanner makes from Debian's wayland-protocols at build time.
+# The Wayland client (src/wayland) and its bindings (src/*/wayland): libwayland-client
+# and the protocol code that wayland-scanner makes from Debian's wayland-protocols.
 pkg_check_modules(WAYLAND_CLIENT REQUIRED IMPORTED_TARGET wayland-client)
 pkg_get_variable(WAYLAND_PROTOCOLS_DIR wayland-protocols pkgdatadir)
 if(NOT WAYLAND_PROTOCOLS_DIR)
@@ -24,7 +24,8 @@ foreach(protocol stable/xdg-shell/xdg-shell stable/viewporter/viewporter
        ${wayland_generated}/${name}-client-protocol.h)
 endforeach()
 
-vennark_sources(wayland_sources src/*/wayland/*.cpp)
+# The client in src/wayland/, and the seams' bindings over it in src/*/wayland/.
+vennark_sources(wayland_sources src/wayland/*.cpp src/*/wayland/*.cpp)
 add_library(vennark_wayland STATIC ${wayland_sources} ${wayland_protocol_sources})
 target_include_directories(vennark_wayland PUBLIC ${wayland_generated})
 target_link_libraries(vennark_wayland PUBLIC vennark_memory vennark_core PkgConfig::WAYLAND_CLIENT)

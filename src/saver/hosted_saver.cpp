@@ -31,15 +31,18 @@ bool SetUp(SaverSession* s, SaverLoop* loop) {
 }
 
 // The last picture stays while the window's events are still answered (a
-// repaint presents it again), until Escape is held or a stop is requested.
-void HoldPicture() {
+// repaint presents it again), until Escape is held or a stop is requested, or
+// (when the loop follows the display) the display's size changes: true then.
+bool HoldPicture(const SaverSession& session, const SaverLoop& loop) {
   while (!stopRequested) {
     while (PollWindowEvent() != 0) {
     }
+    if (loop.followDisplay && DisplaySizeChanged(session)) return true;
     SleepMilliseconds(kHoldPauseMilliseconds);
     SampleKeyboard();
-    if (IsKeyDown(DIK_ESCAPE_CODE)) return;
+    if (IsKeyDown(DIK_ESCAPE_CODE)) return false;
   }
+  return false;
 }
 }  // namespace
 
@@ -65,18 +68,23 @@ int RunSaverLoop(SaverLoop* loop) {
   bool going = ready;
   while (going && !stopRequested) {
     if (loop->frameLimit >= 0 && frames >= loop->frameLimit) {
-      HoldPicture();
-      break;
+      if (!HoldPicture(session, *loop)) break;
+    } else {
+      going = RunSaverFrame(&session);
+      ++frames;
+      if (loop->frameShown) loop->frameShown(frames);
+      if (!going || !loop->followDisplay || !DisplaySizeChanged(session)) continue;
     }
-    going = RunSaverFrame(&session);
-    ++frames;
-    if (loop->frameShown) loop->frameShown(frames);
-    if (!going || !loop->followDisplay || !DisplaySizeChanged(session)) continue;
     // The screen, the sprite and the ring count all depend on the size: the
-    // saver is taken down as at the program's end and set up again.
+    // saver is taken down as at the program's end and set up again. With a
+    // seed it starts over as vennark-render does at that size, so that the
+    // picture at the new size is that of the seed and the frame count.
     TearDownSaver(&session);
     EndSaverSystems();
     going = ready = SetUp(&session, loop);
+    if (loop->seeded) SeedRandom(loop->seed);
+    frames = 0;
+    if (loop->frameShown) loop->frameShown(frames);
   }
   TearDownSaver(&session);
   return ready ? 0 : 1;

@@ -10,8 +10,10 @@ struct SaverLoop {
   bool followDisplay = false;  // start over at the display's new size when it changes
   bool seeded = false;         // false: the saver seeds itself from the clock
   uint32_t seed = 0;
-  int64_t frameLimit = -1;  // after this many frames the picture stays until Escape; -1: none
-  void (*frameShown)(int64_t frames) = nullptr;  // after every frame, and with 0 at the start
+  // After this many frames the picture stays until Escape; -1: none. Frames
+  // count from the start, and again from 0 after a new display size.
+  int64_t frameLimit = -1;
+  void (*frameShown)(int64_t frames) = nullptr;  // after every frame, and with 0 at each start
   // Set when the loop ends because no screen or sprite of the display's size
   // could be made (out of memory, or a display the device refuses).
   bool noScreen = false;

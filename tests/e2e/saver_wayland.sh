@@ -14,6 +14,8 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=lib/sway.sh
 source "$root/tests/e2e/lib/sway.sh"
+# shellcheck source=lib/wait.sh
+source "$root/tests/e2e/lib/wait.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 tools="python3 $root/tests/e2e/x11_tools.py"
 compare="python3 $root/tests/e2e/compare_pictures.py"
@@ -22,7 +24,8 @@ seed=20
 width=1024 height=768
 work=$(mktemp -d)
 pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_sway; rm -rf "$work"' EXIT
+# Every saver started here is ended here: by its step, or by the next start, or on exit.
+trap '[ -n "$pid" ] && end_process "$pid"; stop_sway; rm -rf "$work"' EXIT
 
 say() { echo "saver_wayland: $*" >&2; }
 fail() {
@@ -52,6 +55,10 @@ send_key() {  # send_key KEYCODE WTYPE-ARGUMENTS...
 
 # start_saver ARGUMENTS...: the saver, counting its frames in $work/frames.
 start_saver() {
+  if [ -n "$pid" ]; then
+    end_process "$pid"
+    pid=""
+  fi
   rm -f "$work/frames"
   "$bin/vennark" --frames-report "$work/frames" "$@" >"$work/out" 2>&1 &
   pid=$!
@@ -111,6 +118,8 @@ screenshot "$work/shown.ppm"
 read -r colours _ < <($tools colours "$work/shown.ppm")
 [ "$colours" -ge 2 ] || fail "the screenshot has $colours colours, not rings"
 say "rings: $colours colours on the screen"
+kill -TERM "$pid"
+wait_end 5 "SIGTERM after the rings"
 
 # 2. Held Escape and tapped Escape end it with 0, each on fresh runs.
 for try in 1 2 3; do
@@ -219,15 +228,16 @@ lines=$(wc -l <"$work/out")
 [ "$status" -eq 1 ] && [ "$lines" -eq 1 ] ||
   fail "after the compositor ended: exit code $status, $lines lines: $(cat "$work/out")"
 say "the compositor gone: exit code 1, '$(cat "$work/out")'"
-# 10. The graphics-device suite on the Wayland device, in floating windows at the
+# 10. The graphics-device suite on the Wayland device (with the Wayland bindings'
+# other tests: the key-code table), in floating windows at the
 # output's origin, where grim reads what they show.
 mkdir -p "$work/suite"
 start_sway "$work/suite" "${width}x$height" 1 'default_floating_border none
 for_window [app_id="vennark"] floating enable, move absolute position 0 0' || fail "$sway_problem"
-timeout 300 "$bin/vennark-wayland-tests" --gtest_filter='*GraphicsDeviceSuite*' --gtest_brief=1 \
+timeout 300 "$bin/vennark-wayland-tests" --gtest_filter='*GraphicsDeviceSuite*:*LinuxKey*' --gtest_brief=1 \
   >"$work/suite.log" 2>&1 || fail "the graphics-device suite on Wayland: $(tail -n 20 "$work/suite.log")"
 ! grep -q '^\[  SKIPPED \]' "$work/suite.log" ||
   fail "the graphics-device suite skipped tests: $(grep -A3 SKIPPED "$work/suite.log" | head -n 8)"
 stop_sway
-say "the graphics-device suite passes on the Wayland device"
+say "the graphics-device suite passes on the Wayland device, and the key-code table"
 echo "saver_wayland: ok"

@@ -105,6 +105,37 @@ TEST_F(HostedSaver, FollowsEveryNewDisplaySizeFromTheNextFrameOn) {
   EXPECT_EQ(pauses->rings, rings);
 }
 
+// At a new size the frames count from 0 again (the picture of a seed is checked
+// end to end, on a Wayland output whose mode changes).
+TEST_F(HostedSaver, ANewDisplaySizeCountsFramesAndSeedsAgain) {
+  Start({64, 48}, 0);
+  pauses->sizeAfterFrame = {{3, {96, 64}}};
+  pauses->stopAfterFrame = 6;
+  framesReported.clear();
+  SaverLoop loop;
+  loop.followDisplay = true;
+  loop.seeded = true;
+  loop.seed = 7;
+  loop.frameShown = NoteFrames;
+  EXPECT_EQ(RunSaverLoop(&loop), 0);
+  EXPECT_EQ(framesReported, (std::vector<int64_t>{0, 1, 2, 3, 0, 1, 2, 3}));
+}
+
+// A held picture is not kept at the old size: the saver starts over at the new one.
+TEST_F(HostedSaver, AHeldPictureFollowsANewDisplaySize) {
+  Start({64, 48}, 0);
+  pauses->sizeAfterFrame = {{5, {96, 64}}};  // the fifth pause is the second one held
+  pauses->stopAfterFrame = 12;
+  framesReported.clear();
+  SaverLoop loop;
+  loop.followDisplay = true;
+  loop.frameLimit = 3;
+  loop.frameShown = NoteFrames;
+  EXPECT_EQ(RunSaverLoop(&loop), 0);
+  EXPECT_EQ(framesReported, (std::vector<int64_t>{0, 1, 2, 3, 0, 1, 2, 3}));
+  EXPECT_EQ(pauses->shown.back(), (Size{96, 64}));
+}
+
 TEST_F(HostedSaver, AStopRequestEndsItAfterTheFrameUnderWay) {
   Start({64, 48}, 0);
   pauses->stopAfterFrame = 4;

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "window/wayland/wayland_connection.h"
+#include "wayland/wayland_client.h"
 #include "window/wayland/wayland_host.h"
 
 bool StartGraphicsBinding(GraphicsBinding* binding, std::string* whyNot) {
@@ -20,7 +20,7 @@ bool StartGraphicsBinding(GraphicsBinding* binding, std::string* whyNot) {
   }
   if (!ConnectWayland(whyNot)) return false;
   *binding =
-      GraphicsBinding{GraphicsBindingKind::Wayland, WaylandGraphicsDevice(), WaylandHostWindows()};
+      GraphicsBinding{GraphicsBindingKind::Wayland, WaylandGraphicsDevice(), StartWaylandWindows()};
   return true;
 }
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "keyboard/one_keyboard_source.h"
-#include "window/wayland/wayland_connection.h"
+#include "wayland/wayland_client.h"
 #include "window/wayland/wayland_host.h"
 
 namespace {
@@ -27,7 +27,7 @@ struct WaylandKeyboardSource : OneKeyboardSource {
     auto* state = static_cast<uint8_t*>(buffer);
     std::memset(state, 0, kKeyCount);
     for (uint32_t code = 0; code < kWaylandKeyCodes; ++code) {
-      if (!WaylandKeyHeld(code)) continue;
+      if (!WaylandKeyHeldOrTapped(code)) continue;
       if (uint8_t key = DirectInputCodeOfLinuxKey(code)) state[key] = kHeld;
     }
     ForgetWaylandKeyPresses();

@@ -1,7 +1,7 @@
 // Linux entry: answers --help and --version, reads the window it may be given,
-// makes sure there is a display, installs the Wayland bindings on a Wayland
-// compositor and the SDL bindings on X11, and hands the arguments after the
-// program's name to the program.
+// makes sure there is a display, and hands the arguments after the program's
+// name to the program: on a Wayland compositor it runs itself once per output
+// (each copy with the Wayland bindings), on X11 it installs the SDL bindings.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,16 +11,18 @@
 #include "keyboard/sdl/sdl_keyboard.h"
 #include "keyboard/wayland/wayland_keyboard.h"
 #include "runtime/clocks.h"
+#include "runtime/long_options.h"
 #include "saver/hosted_saver.h"
 #include "saver/linux/how_to_leave.h"
 #include "saver/linux/run_options.h"
 #include "saver/linux/run_with_options.h"
+#include "saver/linux/wayland_outputs.h"
 #include "saver/program.h"
 #include "saver/sdl/display.h"
 #include "saver/sdl/xscreensaver_options.h"
 #include "screen/device.h"
+#include "wayland/wayland_client.h"
 #include "window/sdl/sdl_host.h"
-#include "window/wayland/wayland_connection.h"
 #include "window/wayland/wayland_host.h"
 
 namespace {
@@ -51,12 +53,18 @@ constexpr const char* kUsage =
     "through shared memory, sharper and cheaper than through Xwayland. Otherwise,\n"
     "and for -root, -window-id and XSCREENSAVER_WINDOW, it uses X11 (DISPLAY).\n"
     "\n"
+    "On Wayland every output gets a saver of its own, and outputs plugged in\n"
+    "later get one too. Escape on any output ends them all; keypad minus and plus\n"
+    "act on the output where they are pressed. A compositor that does not answer\n"
+    "within 3 s is given up, and X11 tried where DISPLAY is set.\n"
+    "\n"
     "For tests and benchmarks (the Linux program only):\n";
 
 constexpr const char* kUsageEnd =
     "\n"
     "Keys (own window): Escape ends the saver; keypad minus slows it down, keypad\n"
-    "plus speeds it up. Other arguments are ignored.\n"
+    "plus speeds it up (on Wayland, on the output where they are pressed). Other\n"
+    "arguments are ignored.\n"
     "\n"
     "Exit codes:\n"
     "  0    Escape pressed; also --help and --version\n"
@@ -79,18 +87,26 @@ bool HasArgument(int argc, char** argv, const char* wanted) {
 
 // The compositor went away while the saver ran, unless it had been asked to stop.
 bool compositorLost = false;
+// The output of a copy started for one output went away.
+bool outputGone = false;
 
 void OnCompositorLost() {
   if (!SaverStopRequested()) compositorLost = true;
   RequestSaverStop();
 }
 
-// Whether the saver's own window goes on Wayland: the compositor WAYLAND_DISPLAY
-// names answers and offers what the saver needs. Where it does not, X11 is tried.
-bool ConnectToWayland() {
+void OnOutputRemoved(WaylandOutput* output) {
+  if (output != WaylandChosenOutput()) return;
+  outputGone = true;
+  RequestSaverStop();
+}
+
+// Whether the saver goes on Wayland: the compositor WAYLAND_DISPLAY names
+// answers in time and offers what the saver needs. Where it does not, X11 is
+// tried, and *problem says why not Wayland (empty where it is not named).
+bool ConnectToWayland(std::string* problem) {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  std::string ignored;
-  if (!wayland || !*wayland || !ConnectWayland(&ignored)) return false;
+  if (!wayland || !*wayland || !ConnectWayland(problem)) return false;
   WatchWaylandConnectionLoss(OnCompositorLost);
   return true;
 }
@@ -125,13 +141,43 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vennark: %s\n", problem.c_str());
     return line.mistyped ? 2 : 1;
   }
-  const bool wayland = !given && ConnectToWayland();
+  uint32_t outputName = 0;
+  const bool copy = ReadWaylandOutputOfCopy(&outputName);
+  if (copy) {
+    EndWithParent();
+    ChooseWaylandOutput(outputName);
+  }
+  std::string waylandProblem;
+  const bool wayland = !given && ConnectToWayland(&waylandProblem);
+  if (wayland && !copy) {
+    DeferSaverStopToLoop();
+    TellHowToLeave();  // once, for every output's copy
+    int status = RunOnEveryWaylandOutput(argv, &problem);
+    EndByStopSignal();
+    if (!problem.empty()) std::fprintf(stderr, "vennark: %s\n", problem.c_str());
+    return status;
+  }
   if (wayland) {
-    InstallHostWindowSystem(WaylandHostWindows());
+    InstallHostWindowSystem(StartWaylandWindows());
     InstallGraphicsDevice(WaylandGraphicsDevice());
     InstallKeyboardSource(WaylandKeyboard());
+    WatchWaylandOutputRemoval(OnOutputRemoved);
   } else {
+    if (copy) {
+      // A copy has no X11 to go to: its parent found the compositor answering.
+      if (!waylandProblem.empty()) std::fprintf(stderr, "vennark: %s\n", waylandProblem.c_str());
+      return 1;
+    }
+    const char* x11 = std::getenv("DISPLAY");
+    // A compositor that does not answer is worth a word even where X11 works.
+    if (WaylandCompositorSilent() && x11 && *x11) {
+      std::fprintf(stderr, "vennark: %s; trying X11 (DISPLAY=%s)\n", waylandProblem.c_str(),
+                   QuotedText(x11).c_str());
+    }
     if (!OpenDisplay(&problem) || !UseChosenWindow(line, &problem)) {
+      if (!waylandProblem.empty()) {
+        problem = waylandProblem + "; X11: " + problem;
+      }
       std::fprintf(stderr, "vennark: %s\n", problem.c_str());
       return 1;
     }
@@ -142,12 +188,18 @@ int main(int argc, char** argv) {
   InstallSaverClock(PosixClock());
   DeferSaverStopToLoop();
   // In a given window the keyboard is its owner's, and Escape is not ours to read.
-  if (!given) TellHowToLeave();
-  int status = RunLinuxSaver(options, given, std::move(line.parameters), &problem);
+  if (!given && !copy) TellHowToLeave();
+  int status = RunLinuxSaver(options, given || wayland, std::move(line.parameters), &problem);
   EndByStopSignal();
+  // A copy's parent says so once, for all outputs.
+  if (outputGone || (compositorLost && copy)) return 1;
   if (compositorLost) {
     std::fputs("vennark: lost the connection to the Wayland compositor\n", stderr);
     return 1;
+  }
+  if (status != 0 && wayland && WaylandConfigureMissing()) {
+    problem = "the Wayland compositor did not configure the saver's window within " +
+              std::to_string(kWaylandAnswerMilliseconds / 1000) + " s";
   }
   if (status != 0) std::fprintf(stderr, "vennark: %s\n", problem.c_str());
   return status;

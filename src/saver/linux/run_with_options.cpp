@@ -34,10 +34,10 @@ int RunLoop() {
 }
 }  // namespace
 
-int RunLinuxSaver(const RunOptions& options, bool givenWindow, std::vector<std::string> parameters,
-                  std::string* error) {
+int RunLinuxSaver(const RunOptions& options, bool followDisplay,
+                  std::vector<std::string> parameters, std::string* error) {
   loop = SaverLoop{};
-  loop.followDisplay = givenWindow;
+  loop.followDisplay = followDisplay;
   loop.seeded = options.seeded;
   loop.seed = options.seed;
   loop.frameLimit = options.frameLimit;

@@ -1,12 +1,10 @@
 // Binds the graphics-device seam to the memory device's surfaces and exact
-// blend, shown through shared-memory buffers (wl_shm, XRGB8888: the back
+// blend, shown through the Wayland client's shared-memory buffers (XRGB8888: the back
 // buffer's own byte order) attached to the window's Wayland surface. Only the
 // parts changed since the last Present are copied and damaged; a buffer is
 // written only after the compositor released it, and first receives what
 // changed while it was away. Not provided: a second device, display formats
 // other than 32-bit, and a child window off its window's origin.
-#include <sys/mman.h>
-#include <unistd.h>
 #include <wayland-client.h>
 
 #include <cstring>
@@ -17,7 +15,8 @@
 #include "screen/memory/memory_backed_device.h"
 #include "screen/memory/memory_device.h"
 #include "screen/memory/memory_objects.h"
-#include "window/wayland/wayland_connection.h"
+#include "wayland/wayland_buffer.h"
+#include "wayland/wayland_client.h"
 #include "window/wayland/wayland_host.h"
 
 namespace {
@@ -27,11 +26,9 @@ constexpr size_t kMaximumBuffers = 4;
 // Past this many rectangles waiting for a buffer, the whole picture is copied instead.
 constexpr size_t kMaximumWaitingRects = 256;
 
+// A buffer of the client's, with what the presentation knows of its pixels.
 struct ShmBuffer {
-  wl_buffer* buffer;
-  uint8_t* pixels;
-  size_t bytes;
-  bool busy;                       // attached, and not yet released by the compositor
+  WaylandBuffer* shared;
   bool stale;                      // all of it must be copied before it is shown
   std::vector<PixelRect> waiting;  // what changed since it was last written
 };
@@ -48,6 +45,7 @@ struct WaylandPresentation {
   bool showAll;                    // the surface must be shown whole
   bool surfaceLost;
   std::vector<PixelRect> rects;
+  std::vector<WaylandDamage> damage;
 };
 WaylandPresentation state;
 
@@ -57,17 +55,15 @@ MemoryScreenDevice* AsMemoryDevice(Direct3DDevice* d) {
 
 void ShowChanges();
 
-// Changes that found no free buffer are shown as soon as one comes back, also
-// while the saver holds its last picture and presents no more.
-void OnRelease(void* data, wl_buffer*) {
-  static_cast<ShmBuffer*>(data)->busy = false;
+// Changes that found no free buffer are shown as soon as the compositor's
+// "release" gives one back, also while the saver holds its last picture and
+// presents no more.
+void OnReleased(void*, WaylandBuffer*) {
   ShowChanges();
 }
-const wl_buffer_listener kBufferListener = {OnRelease};
 
 void DestroyBuffer(ShmBuffer* b) {
-  wl_buffer_destroy(b->buffer);
-  munmap(b->pixels, b->bytes);
+  DestroyWaylandBuffer(b->shared);
   delete b;
 }
 
@@ -78,35 +74,15 @@ void DestroyBuffers() {
 
 // A buffer of the surface's size in shared memory; null when memory is short.
 ShmBuffer* MakeBuffer() {
-  const int32_t stride = state.width * 4;
-  const size_t bytes = static_cast<size_t>(stride) * state.height;
-  int fd = memfd_create("vennark-frame", MFD_CLOEXEC);
-  if (fd < 0) return nullptr;
-  void* pixels = MAP_FAILED;
-  if (ftruncate(fd, static_cast<off_t>(bytes)) == 0) {
-    pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  }
-  if (pixels == MAP_FAILED) {
-    close(fd);
-    return nullptr;
-  }
-  wl_shm_pool* pool = wl_shm_create_pool(WaylandShm(), fd, static_cast<int32_t>(bytes));
-  auto* b = new ShmBuffer{};
-  b->buffer =
-      wl_shm_pool_create_buffer(pool, 0, state.width, state.height, stride, WL_SHM_FORMAT_XRGB8888);
-  wl_shm_pool_destroy(pool);
-  close(fd);
-  b->pixels = static_cast<uint8_t*>(pixels);
-  b->bytes = bytes;
-  b->stale = true;
-  wl_buffer_add_listener(b->buffer, &kBufferListener, b);
-  return b;
+  WaylandBuffer* shared = MakeWaylandBuffer(state.width, state.height, nullptr, OnReleased);
+  if (!shared) return nullptr;
+  return new ShmBuffer{shared, true, {}};
 }
 
 // A buffer the compositor does not hold, made if none is free and there is room.
 ShmBuffer* FreeBuffer() {
   for (ShmBuffer* b : state.buffers) {
-    if (!b->busy) return b;
+    if (!b->shared->busy) return b;
   }
   if (state.buffers.size() >= kMaximumBuffers) return nullptr;
   ShmBuffer* made = MakeBuffer();
@@ -163,7 +139,7 @@ void CopyRect(const MemorySurface& from, const PixelRect& r, int32_t dx, int32_t
               ShmBuffer* to) {
   const size_t stride = static_cast<size_t>(state.width) * 4;
   for (int32_t row = 0; row < r.h; ++row) {
-    std::memcpy(to->pixels + static_cast<size_t>(r.y + dy + row) * stride +
+    std::memcpy(to->shared->pixels + static_cast<size_t>(r.y + dy + row) * stride +
                     static_cast<size_t>(r.x + dx) * 4,
                 from.pixels.data() + static_cast<size_t>(r.y + row) * from.pitch +
                     static_cast<size_t>(r.x) * 4,
@@ -173,12 +149,10 @@ void CopyRect(const MemorySurface& from, const PixelRect& r, int32_t dx, int32_t
 
 // Attaches the buffer with what changed since the last commit as its damage.
 void Commit(ShmBuffer* target) {
-  wl_surface_attach(state.surface, target->buffer, 0, 0);
-  for (const PixelRect& r : state.unshown) {
-    wl_surface_damage_buffer(state.surface, r.x, r.y, r.w, r.h);
-  }
-  wl_surface_commit(state.surface);
-  target->busy = true;
+  state.damage.clear();
+  for (const PixelRect& r : state.unshown)
+    state.damage.push_back(WaylandDamage{r.x, r.y, r.w, r.h});
+  CommitWaylandBuffer(state.surface, target->shared, state.damage.data(), state.damage.size());
   state.unshown.clear();
 }
 
@@ -213,8 +187,10 @@ struct WaylandGraphicsDeviceBinding : MemoryBackedDevice {
   }
   HRESULT GetAdapterDisplayMode(Direct3DObject*, uint32_t adapter, D3DDISPLAYMODE* mode) override {
     if (adapter != 0 || !WaylandConnected()) return D3DERR_INVALIDCALL;
-    *mode = D3DDISPLAYMODE{static_cast<uint32_t>(WaylandOutputWidth()),
-                           static_cast<uint32_t>(WaylandOutputHeight()), 0, D3DFMT_X8R8G8B8};
+    const WaylandOutput* output = WaylandChosenOutput();
+    if (!output) return D3DERR_INVALIDCALL;
+    *mode = D3DDISPLAYMODE{static_cast<uint32_t>(output->width),
+                           static_cast<uint32_t>(output->height), 0, D3DFMT_X8R8G8B8};
     return D3D_OK;
   }
   HRESULT CreateDevice(Direct3DObject* direct3d, uint32_t adapter, D3DDEVTYPE type,
@@ -288,7 +264,7 @@ struct WaylandGraphicsDeviceBinding : MemoryBackedDevice {
       if (IntersectPixelRects(to, surface, &shown)) {
         const size_t stride = static_cast<size_t>(state.width) * 4;
         StretchPixels(b.pixels.data(), static_cast<size_t>(b.pitch), from, to, shown,
-                      target->pixels + static_cast<size_t>(shown.y) * stride +
+                      target->shared->pixels + static_cast<size_t>(shown.y) * stride +
                           static_cast<size_t>(shown.x) * 4,
                       stride);
       }

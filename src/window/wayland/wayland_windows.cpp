@@ -1,158 +1,69 @@
-// Binds the window system to Wayland: a top-level window, once shown, is an
-// xdg_toplevel surface, full screen on the first output when it covers the
-// display; child windows, classes, properties and procedures are kept in
-// memory. The compositor places and sizes the surfaces: moves and resizes of a
-// shown window are not provided, nor raising it or giving it the keyboard.
-// Sizes are in device pixels: the surface's buffers are scaled by the output's
-// scale (or the fractional scale, shown through a viewport, where offered).
+// Binds the window system to the Wayland client's surfaces: a top-level
+// window, once shown, is a surface, full screen on the program's output when it
+// covers the display; child windows, classes, properties and procedures are
+// kept in memory. The compositor places and sizes the surfaces: moves and
+// resizes of a shown window are not provided, nor raising it or giving it the
+// keyboard. Sizes are in device pixels.
 #include <wayland-client.h>
 
-#include <algorithm>
-#include <cmath>
-
-#include "fractional-scale-v1-client-protocol.h"
-#include "viewporter-client-protocol.h"
+#include "wayland/wayland_client.h"
+#include "wayland/wayland_surface.h"
 #include "window/messages.h"
 #include "window/recorded_windows.h"
-#include "window/wayland/wayland_connection.h"
 #include "window/wayland/wayland_host.h"
-#include "xdg-shell-client-protocol.h"
 
 namespace {
-// How long showing a window waits for the compositor's first configure.
-constexpr int32_t kConfigureWaitMilliseconds = 5000;
-constexpr int32_t kFractionDenominator = 120;
-
-struct WaylandSurface {
-  RecordedWindow* window;
-  wl_surface* surface;
-  xdg_surface* shellSurface;
-  xdg_toplevel* toplevel;
-  wp_viewport* viewport;
-  wp_fractional_scale_v1* fractional;
-  int32_t fraction;                     // the preferred scale in 120ths, 0 until told
-  int32_t offeredWidth, offeredHeight;  // the last toplevel configure, in surface units
-  int32_t width, height;                // in device pixels, as last applied
-  int32_t wantedWidth, wantedHeight;  // what the program asked for, where the compositor leaves it
-  bool fullscreen;
-  int32_t appliedScale;  // the integer scale or the fraction last applied
-  bool configured;
-  uint32_t generation;
-};
-
 WaylandSurface* SurfaceOf(const RecordedWindow* w) {
   return static_cast<WaylandSurface*>(w->platform);
 }
 
-void Queue(RecordedWindows& windows, RecordedWindow* w, uint32_t message, uintptr_t wParam,
-           intptr_t lParam) {
-  windows.pending.push_back(WindowMessage{w, message, wParam, lParam});
-}
-
 struct WaylandWindows;
 WaylandWindows& Windows();
+void Queue(RecordedWindow* w, uint32_t message, uintptr_t wParam, intptr_t lParam);
+void RequestPaintOf(RecordedWindow* w);
 
-// The device pixels of `units` surface units: by the fraction (rounded half away
-// from zero) where the compositor gave one, else by the output's scale.
-int32_t PixelsOf(int32_t units, const WaylandSurface& s) {
-  if (s.fraction > 0) {
-    return static_cast<int32_t>(
-        std::lround(static_cast<double>(units) * s.fraction / kFractionDenominator));
-  }
-  return units * WaylandOutputScale();
-}
-
-// The surface units of `pixels` device pixels, the inverse of PixelsOf.
-int32_t UnitsOf(int32_t pixels, const WaylandSurface& s) {
-  if (s.fraction > 0) {
-    return static_cast<int32_t>(
-        std::lround(static_cast<double>(pixels) * kFractionDenominator / s.fraction));
-  }
-  return pixels / WaylandOutputScale();
-}
-
-void ApplyConfigure(WaylandSurface* s);
-
-void OnToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*) {
-  auto* s = static_cast<WaylandSurface*>(data);
-  s->offeredWidth = width;
-  s->offeredHeight = height;
+// A surface's new size becomes the window's, with WM_SIZE after the first, and a repaint.
+void OnSurfaceChanged(void* data, int32_t width, int32_t height, bool first) {
+  auto* w = static_cast<RecordedWindow*>(data);
+  const bool resized =
+      w->rect.right - w->rect.left != width || w->rect.bottom - w->rect.top != height;
+  w->rect = WindowRect{0, 0, width, height};
+  if (resized && !first) Queue(w, WM_SIZE, SIZE_RESTORED, PackWords(width, height));
+  RequestPaintOf(w);
 }
 // A close request only becomes WM_CLOSE: whether to close is the program's decision.
-void OnToplevelClose(void* data, xdg_toplevel*);
-void OnToplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
-void OnToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
-const xdg_toplevel_listener kToplevelListener = {OnToplevelConfigure, OnToplevelClose,
-                                                 OnToplevelBounds, OnToplevelCapabilities};
-
-void OnShellSurfaceConfigure(void* data, xdg_surface* shellSurface, uint32_t serial) {
-  xdg_surface_ack_configure(shellSurface, serial);
-  ApplyConfigure(static_cast<WaylandSurface*>(data));
+void OnSurfaceCloseRequested(void* data) {
+  Queue(static_cast<RecordedWindow*>(data), WM_CLOSE, 0, 0);
 }
-const xdg_surface_listener kShellSurfaceListener = {OnShellSurfaceConfigure};
-
-void OnPreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
-  auto* s = static_cast<WaylandSurface*>(data);
-  s->fraction = static_cast<int32_t>(scale);
-  if (s->configured) ApplyConfigure(s);
-}
-const wp_fractional_scale_v1_listener kFractionalListener = {OnPreferredScale};
 
 struct WaylandWindows : RecordedWindows {
-  std::vector<WaylandSurface*> surfaces;
-
   bool CoversDisplay(const RecordedWindow* w) {
     return w->rect.left == 0 && w->rect.top == 0 &&
            w->rect.right - w->rect.left == PrimaryDisplayWidth() &&
            w->rect.bottom - w->rect.top == PrimaryDisplayHeight();
   }
 
-  // Makes the surface of a top-level window and waits for the compositor to
-  // say how large it is. False when it never does.
+  // The surface of a top-level window, once the compositor said how large it is.
   bool MakeSurface(RecordedWindow* w) {
-    auto* s = new WaylandSurface{};
-    s->window = w;
-    s->surface = wl_compositor_create_surface(WaylandCompositor());
-    s->shellSurface = xdg_wm_base_get_xdg_surface(WaylandShell(), s->surface);
-    xdg_surface_add_listener(s->shellSurface, &kShellSurfaceListener, s);
-    s->toplevel = xdg_surface_get_toplevel(s->shellSurface);
-    xdg_toplevel_add_listener(s->toplevel, &kToplevelListener, s);
-    xdg_toplevel_set_title(s->toplevel, w->title.c_str());
-    xdg_toplevel_set_app_id(s->toplevel, "vennark");
-    if (WaylandViewporter() && WaylandFractionalScaleManager()) {
-      s->viewport = wp_viewporter_get_viewport(WaylandViewporter(), s->surface);
-      s->fractional = wp_fractional_scale_manager_v1_get_fractional_scale(
-          WaylandFractionalScaleManager(), s->surface);
-      wp_fractional_scale_v1_add_listener(s->fractional, &kFractionalListener, s);
-    }
-    s->wantedWidth = w->rect.right - w->rect.left;
-    s->wantedHeight = w->rect.bottom - w->rect.top;
-    s->fullscreen = CoversDisplay(w);
-    if (s->fullscreen) xdg_toplevel_set_fullscreen(s->toplevel, WaylandOutput());
-    wl_surface_commit(s->surface);
-    w->platform = s;
-    surfaces.push_back(s);
-    for (int32_t waited = 0; !s->configured && waited < kConfigureWaitMilliseconds; waited += 50) {
-      if (!WaitForWaylandEvents(50)) break;
-    }
-    return s->configured;
+    const bool fullscreen = CoversDisplay(w);
+    // The saver's screen goes by the program's name, as its desktop entry does,
+    // so that window lists and compositor rules can name it.
+    w->platform =
+        MakeWaylandSurface(fullscreen ? "Vennark" : w->title.c_str(), fullscreen,
+                           w->rect.right - w->rect.left, w->rect.bottom - w->rect.top,
+                           WaylandSurfaceOwner{w, OnSurfaceChanged, OnSurfaceCloseRequested});
+    return w->platform != nullptr;
   }
 
-  void DestroySurface(WaylandSurface* s) {
-    surfaces.erase(std::find(surfaces.begin(), surfaces.end(), s));
-    if (s->fractional) wp_fractional_scale_v1_destroy(s->fractional);
-    if (s->viewport) wp_viewport_destroy(s->viewport);
-    xdg_toplevel_destroy(s->toplevel);
-    xdg_surface_destroy(s->shellSurface);
-    wl_surface_destroy(s->surface);
-    s->window->platform = nullptr;
-    delete s;
-    DispatchWaylandEvents();
+  void DestroySurface(RecordedWindow* w) {
+    if (!SurfaceOf(w)) return;
+    DestroyWaylandSurface(SurfaceOf(w));
+    w->platform = nullptr;
   }
 
   RecordedWindow* WindowOfSurface(wl_surface* surface) {
-    for (WaylandSurface* s : surfaces) {
-      if (s->surface == surface) return s->window;
+    for (RecordedWindow* w : windows) {
+      if (SurfaceOf(w) && ViewOfWaylandSurface(SurfaceOf(w)).surface == surface) return w;
     }
     return nullptr;
   }
@@ -172,9 +83,8 @@ struct WaylandWindows : RecordedWindows {
   }
 
   bool DestroyWindowOf(WindowHandle window) override {
-    // The surface goes first: the record, which it points back to, goes with the window.
-    RecordedWindow* w = Find(window);
-    if (WaylandSurface* s = w ? SurfaceOf(w) : nullptr) DestroySurface(s);
+    // The surface goes first: the record, which its owner is, goes with the window.
+    if (RecordedWindow* w = Find(window)) DestroySurface(w);
     return RecordedWindows::DestroyWindowOf(window);
   }
 
@@ -182,13 +92,10 @@ struct WaylandWindows : RecordedWindows {
     RecordedWindow* w = Find(window);
     if (!w || (w->style & WS_CHILD)) return RecordedWindows::ShowWindowOf(window, command);
     if (command == SW_HIDE) {
-      if (WaylandSurface* s = SurfaceOf(w)) DestroySurface(s);
+      DestroySurface(w);
       return RecordedWindows::ShowWindowOf(window, command);
     }
-    if (!SurfaceOf(w) && !MakeSurface(w)) {
-      DestroySurface(SurfaceOf(w));
-      return (w->style & WS_VISIBLE) != 0;
-    }
+    if (!SurfaceOf(w) && !MakeSurface(w)) return (w->style & WS_VISIBLE) != 0;
     return RecordedWindows::ShowWindowOf(window, command);
   }
 
@@ -205,9 +112,15 @@ struct WaylandWindows : RecordedWindows {
     return RecordedWindows::PeekNextMessage(message);
   }
 
-  // The first output's mode: the screen the saver covers, in device pixels.
-  int32_t PrimaryDisplayWidth() override { return WaylandOutputWidth(); }
-  int32_t PrimaryDisplayHeight() override { return WaylandOutputHeight(); }
+  // The program's output's mode: the screen the saver covers, in device pixels.
+  int32_t PrimaryDisplayWidth() override {
+    const WaylandOutput* o = WaylandChosenOutput();
+    return o ? o->width : 0;
+  }
+  int32_t PrimaryDisplayHeight() override {
+    const WaylandOutput* o = WaylandChosenOutput();
+    return o ? o->height : 0;
+  }
 
   void ShowMousePointer(bool show) override {
     RecordedWindows::ShowMousePointer(show);
@@ -221,62 +134,35 @@ WaylandWindows& Windows() {
   return waylandWindows;
 }
 
-void OnToplevelClose(void* data, xdg_toplevel*) {
-  auto* s = static_cast<WaylandSurface*>(data);
-  Queue(Windows(), s->window, WM_CLOSE, 0, 0);
+void Queue(RecordedWindow* w, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  Windows().pending.push_back(WindowMessage{w, message, wParam, lParam});
 }
 
-// Takes the compositor's size (where it leaves the size to us, the output's for
-// a full-screen window, else the one asked for) and the scale, tells the window
-// when its size changed, and asks for a repaint.
-void ApplyConfigure(WaylandSurface* s) {
-  const bool first = !s->configured;
-  s->configured = true;
-  int32_t units = s->fraction > 0 ? s->fraction : WaylandOutputScale();
-  int32_t width = s->offeredWidth > 0 ? PixelsOf(s->offeredWidth, *s)
-                  : s->fullscreen     ? WaylandOutputWidth()
-                                      : s->wantedWidth;
-  int32_t height = s->offeredHeight > 0 ? PixelsOf(s->offeredHeight, *s)
-                   : s->fullscreen      ? WaylandOutputHeight()
-                                        : s->wantedHeight;
-  if (!first && width == s->width && height == s->height && units == s->appliedScale) return;
-  // Takes effect with the next buffer, which the screen makes of the new size.
-  if (s->fraction > 0) {
-    wl_surface_set_buffer_scale(s->surface, 1);
-    wp_viewport_set_destination(s->viewport,
-                                s->offeredWidth > 0 ? s->offeredWidth : UnitsOf(width, *s),
-                                s->offeredHeight > 0 ? s->offeredHeight : UnitsOf(height, *s));
-  } else {
-    wl_surface_set_buffer_scale(s->surface, WaylandOutputScale());
-  }
-  s->appliedScale = units;
-  s->width = width;
-  s->height = height;
-  ++s->generation;
-  RecordedWindow* w = s->window;
-  const bool resized =
-      w->rect.right - w->rect.left != width || w->rect.bottom - w->rect.top != height;
-  w->rect = WindowRect{0, 0, width, height};
-  if (resized && !first) Queue(Windows(), w, WM_SIZE, SIZE_RESTORED, PackWords(width, height));
+void RequestPaintOf(RecordedWindow* w) {
   Windows().RequestPaint(w);
 }
 
 void OnKeyboardFocus(wl_surface* surface, bool has) {
   RecordedWindow* w = Windows().WindowOfSurface(surface);
-  if (w) Queue(Windows(), w, WM_ACTIVATE, has ? WA_ACTIVE : WA_INACTIVE, 0);
+  if (w) Queue(w, WM_ACTIVATE, has ? WA_ACTIVE : WA_INACTIVE, 0);
 }
 }  // namespace
 
-HostWindowSystem* WaylandHostWindows() {
+HostWindowSystem* StartWaylandWindows() {
   WatchWaylandKeyboardFocus(OnKeyboardFocus);
+  FollowWaylandOutputChanges();
   return &waylandWindows;
+}
+
+bool WaylandConfigureMissing() {
+  return WaylandConfigureMissed();
 }
 
 bool ViewWaylandSurface(WindowHandle window, WaylandSurfaceView* view) {
   RecordedWindow* w = waylandWindows.Find(window);
   while (w && !w->platform && (w->style & WS_CHILD)) w = w->parent;
   WaylandSurface* s = w ? SurfaceOf(w) : nullptr;
-  if (!s || !s->configured || s->width <= 0 || s->height <= 0) return false;
-  *view = WaylandSurfaceView{s->surface, s->width, s->height, s->generation};
-  return true;
+  if (!s) return false;
+  *view = ViewOfWaylandSurface(s);
+  return view->width > 0 && view->height > 0;
 }

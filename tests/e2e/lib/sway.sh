@@ -4,6 +4,10 @@
 # FOLDER, and exports WAYLAND_DISPLAY, XDG_RUNTIME_DIR and SWAYSOCK for it; sway
 # refuses to run as root, so root runs it as nobody. Sets sway_pid. Returns 1,
 # with the reason in sway_problem, when it does not come up within 10 seconds.
+# With sway_x11_display set (":N"), sway runs nested in that X display instead
+# (WLR_BACKENDS=x11): its outputs (sway_x11_outputs of them, default 1: X11-1,
+# X11-2...) are windows there, all at the X screen's origin, and the X server's
+# pointer and keyboard are the seat's (X's cursor shows sway's).
 # sway_keyboard: gives the seat a keyboard for as long as sway runs, as a user's
 # keyboard is: a seat without one gets it only while a wtype runs, and the keys
 # of that wtype race the client's request for the new keyboard.
@@ -13,8 +17,13 @@ start_sway() {
   chmod 755 "$folder"
   mkdir -p "$folder/runtime"
   chmod 700 "$folder/runtime"
-  printf 'output HEADLESS-1 mode %s position 0 0 scale %s\nxwayland disable\ndefault_border none\n%s\n' \
-    "$mode" "$scale" "$extra" >"$folder/sway.conf"
+  local output=HEADLESS-1 backend=(WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1)
+  if [ -n "${sway_x11_display:-}" ]; then
+    output=X11-1
+    backend=(WLR_BACKENDS=x11 WLR_X11_OUTPUTS="${sway_x11_outputs:-1}" DISPLAY="$sway_x11_display")
+  fi
+  printf 'output %s mode %s position 0 0 scale %s\nxwayland disable\ndefault_border none\n%s\n' \
+    "$output" "$mode" "$scale" "$extra" >"$folder/sway.conf"
   chmod 644 "$folder/sway.conf"
   local run=()
   if [ "$(id -u)" -eq 0 ]; then
@@ -22,7 +31,7 @@ start_sway() {
     run=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
   fi
   env -i PATH=/usr/bin:/bin HOME="$folder" XDG_RUNTIME_DIR="$folder/runtime" \
-    WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    "${backend[@]}" WLR_RENDERER=pixman \
     "${run[@]}" sway -c "$folder/sway.conf" >"$folder/sway.log" 2>&1 &
   sway_pid=$!
   export XDG_RUNTIME_DIR=$folder/runtime

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The README's swayidle recipe, taken from between its <!-- wayland-idle -->
+# lines and run as written on a headless sway, with its idle time of 300 s made
+# 3 s: the saver starts after that time without input; a key ends it (through
+# swayidle's resume); Escape ends it too, and it comes back only after the next
+# idle time. VENNARK_LINUX_BIN: the folder of the programs.
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/sway.sh
+source "$root/tests/e2e/lib/sway.sh"
+# shellcheck source=lib/wait.sh
+source "$root/tests/e2e/lib/wait.sh"
+bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
+idle=3
+work=$(mktemp -d)
+idler="" saver=""
+finish() {
+  [ -n "$idler" ] && end_process "$idler"
+  [ -n "$saver" ] && kill "$saver" 2>/dev/null
+  stop_sway
+  rm -rf "$work"
+}
+trap finish EXIT
+
+say() { echo "saver_wayland_idle: $*" >&2; }
+fail() {
+  say "$*"
+  exit 1
+}
+for tool in sway swaymsg swayidle wtype setpriv; do
+  command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed (scripts/bootstrap installs it)"; exit 77; }
+done
+[ -x "$bin/vennark" ] || fail "no program at $bin/vennark"
+
+recipe=$(sed -n '/^<!-- wayland-idle -->$/,/^<!-- \/wayland-idle -->$/p' "$root/README.md" |
+  sed '/^<!--/d; /^```/d')
+grep -q 'timeout 300 ' <<<"$recipe" || fail "the README holds no swayidle recipe with 'timeout 300': '$recipe'"
+recipe=${recipe/timeout 300 /timeout $idle }
+
+start_sway "$work" 640x480 || fail "$sway_problem"
+sway_keyboard
+pidfile=$XDG_RUNTIME_DIR/vennark.pid
+
+# running PID: the process runs (an ended one that its parent, here not this
+# shell, has not reaped yet is a zombie and does not count).
+running() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${state:0:1}" != Z ]
+}
+# now_ms: milliseconds on the wall clock.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# wait_saver SECONDS WHAT: until the recipe's saver runs; its pid in saver.
+wait_saver() {
+  local deadline=$(($(now_ms) + $1 * 1000))
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    saver=$(cat "$pidfile" 2>/dev/null)
+    [ -n "$saver" ] && running "$saver" && pgrep -P "$saver" >/dev/null && return 0
+    kill -0 "$idler" 2>/dev/null || fail "swayidle ended: $(cat "$work/idle.log")"
+    sleep 0.05
+  done
+  fail "waited $1 s for the saver $2; none ran: $(cat "$work/idle.log")"
+}
+# wait_gone SECONDS WHAT: until the saver has ended.
+wait_gone() {
+  local deadline=$(($(now_ms) + $1 * 1000))
+  while [ "$(now_ms)" -lt "$deadline" ]; do
+    running "$saver" || { saver=""; return 0; }
+    sleep 0.05
+  done
+  fail "the saver still ran $1 s after $2"
+}
+
+PATH=$bin:$PATH bash -c "$recipe" >"$work/idle.log" 2>&1 &
+idler=$!
+last=$(now_ms)
+wait_saver $((idle + 5)) "after $idle s without input"
+say "started $(($(now_ms) - last)) ms after the last input"
+
+# A key other than Escape ends it through resume. wtype gives its keys the key
+# codes 1, 2... in order; the first, F1, has Escape's code and is only released.
+wtype -p F1 -k a
+pressed=$(now_ms)
+wait_gone 3 "a key"
+say "a key ended it in $(($(now_ms) - pressed)) ms"
+
+# It comes back after the idle time; Escape ends it, and it stays away until
+# the next idle time has passed.
+wait_saver $((idle + 5)) "to come back after $idle s without input"
+wtype -k Escape
+pressed=$(now_ms)
+wait_gone 3 "Escape"
+# Nothing until the idle time has passed since Escape.
+while [ "$(now_ms)" -lt $((pressed + idle * 1000 - 500)) ]; do
+  if [ -s "$pidfile" ] && running "$(cat "$pidfile")"; then
+    fail "after Escape the saver came back $(($(now_ms) - pressed)) ms later, before the idle time"
+  fi
+  sleep 0.05
+done
+wait_saver $((idle + 5)) "to come back after Escape and $idle s without input"
+say "after Escape it came back $(($(now_ms) - pressed)) ms later, after the idle time"
+echo "saver_wayland_idle: ok"

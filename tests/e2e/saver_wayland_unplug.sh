@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# An output unplugged while the Linux saver runs: a sway nested in a headless
+# sway (its wayland backend) has two outputs, WL-1 and WL-2, each a window of
+# the outer sway; closing WL-2's window takes that output away, as unplugging a
+# monitor does. Its saver goes, the other output's stays, and the program says
+# nothing and still ends by SIGTERM (143). VENNARK_LINUX_BIN: the folder of the
+# programs.
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/sway.sh
+source "$root/tests/e2e/lib/sway.sh"
+# shellcheck source=lib/wait.sh
+source "$root/tests/e2e/lib/wait.sh"
+bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
+work=$(mktemp -d)
+pid="" inner_pid=""
+trap '[ -n "$pid" ] && end_process "$pid"; [ -n "$inner_pid" ] && end_process "$inner_pid"; stop_sway; rm -rf "$work"' EXIT
+
+say() { echo "saver_wayland_unplug: $*" >&2; }
+fail() {
+  say "$*"
+  exit 1
+}
+for tool in sway swaymsg setpriv; do
+  command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed (scripts/bootstrap installs it)"; exit 77; }
+done
+[ -x "$bin/vennark" ] || fail "no program at $bin/vennark"
+
+start_sway "$work" 1280x480 || fail "$sway_problem"
+outer=$SWAYSOCK
+# The inner sway, as the outer one runs: as nobody where this runs as root.
+inner=$work/inner
+mkdir -p "$inner/runtime"
+chmod 755 "$inner" "$XDG_RUNTIME_DIR"
+chmod 700 "$inner/runtime"
+printf 'xwayland disable\ndefault_border none\n' >"$inner/sway.conf"
+chmod 644 "$inner/sway.conf"
+run=()
+if [ "$(id -u)" -eq 0 ]; then
+  chown nobody "$inner/runtime"
+  run=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+env -i PATH=/usr/bin:/bin HOME="$inner" XDG_RUNTIME_DIR="$inner/runtime" \
+  WAYLAND_DISPLAY="$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" WLR_BACKENDS=wayland WLR_WL_OUTPUTS=2 \
+  WLR_RENDERER=pixman "${run[@]}" sway -c "$inner/sway.conf" >"$inner/sway.log" 2>&1 &
+inner_pid=$!
+export XDG_RUNTIME_DIR=$inner/runtime
+for _ in $(seq 100); do
+  socket=$(cd "$XDG_RUNTIME_DIR" && ls wayland-[0-9] 2>/dev/null | head -n 1)
+  ipc=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -n 1)
+  [ -n "$socket" ] && [ -n "$ipc" ] && swaymsg -s "$ipc" -t get_outputs >/dev/null 2>&1 && break
+  kill -0 "$inner_pid" 2>/dev/null || fail "the nested sway ended: $(tail -n 3 "$inner/sway.log")"
+  sleep 0.1
+done
+[ -n "$ipc" ] || fail "the nested sway did not answer within 10 s: $(tail -n 3 "$inner/sway.log")"
+export WAYLAND_DISPLAY=$socket SWAYSOCK=$ipc
+
+# copies_at_most N SECONDS: until the saver runs N copies, one per output.
+copies_within() {
+  local deadline=$((SECONDS + $2))
+  until [ "$(pgrep -c -P "$pid")" -eq "$1" ]; do
+    kill -0 "$pid" 2>/dev/null || fail "the saver ended: $(cat "$work/out")"
+    [ "$SECONDS" -lt "$deadline" ] ||
+      fail "the saver runs $(pgrep -c -P "$pid") copies after $2 s, not $1"
+    sleep 0.1
+  done
+}
+"$bin/vennark" >"$work/out" 2>&1 &
+pid=$!
+copies_within 2 10
+sleep 0.5
+swaymsg -q -s "$outer" '[title="WL-2"] kill' || fail "the outer sway could not close WL-2's window"
+copies_within 1 5
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "an output unplugged ended the saver: $(cat "$work/out")"
+[ "$(pgrep -c -P "$pid")" -eq 1 ] || fail "the other output's saver did not stay"
+kill -TERM "$pid"
+wait_at_most "$pid" 5 "the saver after SIGTERM"
+status=$?
+pid=""
+[ "$status" -eq 143 ] || fail "SIGTERM after an output was unplugged: exit code $status: $(cat "$work/out")"
+[ ! -s "$work/out" ] || fail "an output unplugged: the saver said '$(cat "$work/out")'"
+say "an output unplugged takes only its own saver away; SIGTERM then gives 143"
+echo "saver_wayland_unplug: ok"
