@@ -49,6 +49,7 @@ bool ShapeSurface(MemorySurface* surface, int32_t width, int32_t height, D3DFORM
   surface->height = height;
   surface->pitch = width * 4;
   surface->format = format;
+  surface->blank = true;
   return surface->pixels.Allocate(static_cast<size_t>(surface->pitch) * height);
 }
 
@@ -65,14 +66,24 @@ void DefaultStages(MemoryStages* s) {
                     0};
 }
 
+// A fill with zero leaves a blank surface as it is, untouched: a clear of fresh
+// memory costs nothing.
 void FillWords(MemorySurface* surface, uint32_t value, int32_t x0, int32_t y0, int32_t x1,
                int32_t y1) {
-  for (int32_t y = std::max(y0, 0); y < std::min(y1, surface->height); ++y) {
-    uint8_t* row = surface->pixels.data() + static_cast<size_t>(y) * surface->pitch;
-    for (int32_t x = std::max(x0, 0); x < std::min(x1, surface->width); ++x) {
-      std::memcpy(row + x * 4, &value, 4);
-    }
+  const int32_t left = std::max(x0, 0), right = std::min(x1, surface->width);
+  const int32_t top = std::max(y0, 0), bottom = std::min(y1, surface->height);
+  if (left >= right || top >= bottom) return;
+  const bool zero = value == 0;
+  if (surface->blank && zero) return;
+  const auto count = static_cast<size_t>(right - left);
+  for (int32_t y = top; y < bottom; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(surface->pixels.data() +
+                                            static_cast<size_t>(y) * surface->pitch) +
+                left;
+    std::fill_n(row, count, value);
   }
+  surface->blank =
+      zero && left == 0 && top == 0 && right == surface->width && bottom == surface->height;
 }
 
 MemoryScreenDevice* AsDevice(Direct3DDevice* device) {
@@ -92,6 +103,7 @@ size_t ChunksOf(const MemorySurface& surface) {
 // Before the back buffer's pixels are handed out other than to the blend, to be
 // written when forWriting.
 void HandOutPixels(MemorySurface* surface, bool forWriting) {
+  if (forWriting) surface->blank = false;
   if (!surface->device) return;
   if (forWriting) {
     TouchBackBuffer(surface->device);
@@ -171,6 +183,7 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
     MemoryScreenDevice* d = AsDevice(device);
     TouchBackBuffer(d);
     d->backBuffer.pixels.Fill(0);
+    d->backBuffer.blank = true;
     DefaultStages(&d->stages);
     d->texture = nullptr;
     return D3D_OK;
@@ -336,6 +349,9 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
     if (s->lockedForWriting && !s->lockerMarks) MarkAllWritten(s);
     // Written while the lock lasted, after any Present within it.
     if (s->lockedForWriting && s->device) TouchBackBuffer(s->device);
+    // A sprite's staging copy that holds nothing but zeros (a fresh sprite's,
+    // filled black) keeps no pages until it is written again.
+    if (s->blank && !s->device) s->pixels.GiveBackPages();
     return D3D_OK;
   }
   HRESULT GetDC(Direct3DSurface* surface, DeviceContextHandle* context) override {
