@@ -16,6 +16,7 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -43,7 +44,8 @@ struct X11Presentation {
   GC gc;
   Visual* visual;
   int depth;
-  int scanlinePad;  // bits, of the server's images
+  int scanlinePad;            // bits, of the server's images
+  bool mostSignificantFirst;  // the images' byte order
   X11PixelFormat format;
   bool canShare;
   int completionType;
@@ -155,42 +157,103 @@ void ConvertRect(const X11Presentation& p, const X11Picture& picture, const Pixe
   }
 }
 
-// Puts rect as core images, a band of rows at a time: straight from the picture
-// where its pixels are the window's, else converted into the band first.
+// rows rows of width pixels from (x, y) as one core image: straight from the
+// picture where its pixels are the window's, else from the band they were
+// converted into.
+bool PutRows(X11Presentation* p, const X11Picture& picture, bool direct, int32_t x, int32_t y,
+             int32_t width, int32_t rows) {
+  char* data;
+  int32_t imageWidth, sourceX;
+  int bytesPerLine;
+  if (direct) {
+    data = const_cast<char*>(reinterpret_cast<const char*>(
+        picture.pixels + static_cast<size_t>(y - picture.dy) * picture.pitch));
+    imageWidth = picture.width;
+    sourceX = x - picture.dx;
+    bytesPerLine = static_cast<int>(picture.pitch);
+  } else {
+    data = reinterpret_cast<char*>(p->band.data());
+    imageWidth = width;
+    sourceX = 0;
+    bytesPerLine = static_cast<int>(RowBytes(*p, width));
+  }
+  XImage* image = XCreateImage(p->display, p->visual, static_cast<unsigned>(p->depth), ZPixmap, 0,
+                               data, static_cast<unsigned>(imageWidth), static_cast<unsigned>(rows),
+                               p->scanlinePad, bytesPerLine);
+  if (!image) return false;
+  XPutImage(p->display, p->window, p->gc, image, sourceX, 0, x, y, static_cast<unsigned>(width),
+            static_cast<unsigned>(rows));
+  image->data = nullptr;
+  XDestroyImage(image);
+  return true;
+}
+
+// A row of one pixel value: its bytes equal themselves a pixel further on.
+bool IsOneColour(const uint8_t* row, int32_t pixels, int bytes) {
+  return pixels < 2 || std::memcmp(row, row + bytes, static_cast<size_t>(pixels - 1) * bytes) == 0;
+}
+
+// The value of the window's pixel whose bytes (in the image's byte order) are at `at`.
+unsigned long PixelValue(const X11Presentation& p, const uint8_t* at) {
+  const int bytes = p.format.bytesPerPixel;
+  unsigned long value = 0;
+  for (int k = 0; k < bytes; ++k)
+    value = value << 8 | at[p.mostSignificantFirst ? k : bytes - 1 - k];
+  return p.depth < 32 ? value & ((1ul << p.depth) - 1) : value;
+}
+
+// Puts rect as core images in bands of rows. Runs of rows of one colour (all of
+// a window that was cleared, in the first frame) are filled instead, so that
+// the server neither reads nor copies their pixels.
 bool PutCore(X11Presentation* p, const X11Picture& picture, const PixelRect& rect) {
   const size_t rowBytes = RowBytes(*p, rect.w);
-  const int32_t rows =
+  const int32_t bandRows =
       static_cast<int32_t>(std::max<size_t>(1, kBandBytes / std::max<size_t>(rowBytes, 1)));
   const bool direct = p->format.sameAsPicture && picture.pitch % 4 == 0;
-  for (int32_t y = rect.y; y < rect.y + rect.h; y += rows) {
-    const PixelRect part{rect.x, y, rect.w, std::min(rows, rect.y + rect.h - y)};
-    char* data;
-    int32_t imageWidth, sourceX;
-    int bytesPerLine;
-    if (direct) {
-      data = const_cast<char*>(reinterpret_cast<const char*>(
-          picture.pixels + static_cast<size_t>(part.y - picture.dy) * picture.pitch));
-      imageWidth = picture.width;
-      sourceX = part.x - picture.dx;
-      bytesPerLine = static_cast<int>(picture.pitch);
-    } else {
-      p->band.resize(rowBytes * static_cast<size_t>(part.h));
-      ConvertRect(*p, picture, part, p->band.data(), rowBytes);
-      data = reinterpret_cast<char*>(p->band.data());
-      imageWidth = part.w;
-      sourceX = 0;
-      bytesPerLine = static_cast<int>(rowBytes);
+  if (!direct) p->band.resize(rowBytes * static_cast<size_t>(bandRows));
+  bool shown = true;
+  int32_t putFrom = rect.y, putRows = 0;    // rows waiting to be put
+  int32_t fillFrom = rect.y, fillRows = 0;  // rows of fillValue waiting to be filled
+  unsigned long fillValue = 0;
+  const auto put = [&] {
+    if (putRows > 0) shown = PutRows(p, picture, direct, rect.x, putFrom, rect.w, putRows) && shown;
+    putRows = 0;
+  };
+  const auto fill = [&] {
+    if (fillRows > 0) {
+      XSetForeground(p->display, p->gc, fillValue);
+      XFillRectangle(p->display, p->window, p->gc, rect.x, fillFrom, static_cast<unsigned>(rect.w),
+                     static_cast<unsigned>(fillRows));
     }
-    XImage* image = XCreateImage(p->display, p->visual, static_cast<unsigned>(p->depth), ZPixmap, 0,
-                                 data, static_cast<unsigned>(imageWidth),
-                                 static_cast<unsigned>(part.h), p->scanlinePad, bytesPerLine);
-    if (!image) return false;
-    XPutImage(p->display, p->window, p->gc, image, sourceX, 0, part.x, part.y,
-              static_cast<unsigned>(part.w), static_cast<unsigned>(part.h));
-    image->data = nullptr;
-    XDestroyImage(image);
+    fillRows = 0;
+  };
+  for (int32_t y = rect.y; y < rect.y + rect.h; ++y) {
+    const uint8_t* from = picture.pixels + static_cast<size_t>(y - picture.dy) * picture.pitch +
+                          static_cast<size_t>(rect.x - picture.dx) * 4;
+    const uint8_t* row = from;
+    if (!direct) {
+      uint8_t* slot = p->band.data() + static_cast<size_t>(putRows) * rowBytes;
+      ConvertToX11Pixels(p->format, from, slot, rect.w);
+      row = slot;
+    }
+    if (IsOneColour(row, rect.w, p->format.bytesPerPixel)) {
+      const unsigned long value = PixelValue(*p, row);
+      put();
+      if (fillRows > 0 && value != fillValue) fill();
+      if (fillRows == 0) {
+        fillFrom = y;
+        fillValue = value;
+      }
+      ++fillRows;
+    } else {
+      fill();
+      if (putRows == 0) putFrom = y;
+      if (++putRows == bandRows) put();
+    }
   }
-  return true;
+  put();
+  fill();
+  return shown;
 }
 }  // namespace
 
@@ -227,6 +290,7 @@ X11Presentation* StartX11Presentation(void* display, unsigned long window) {
   p->visual = v;
   p->depth = attributes.depth;
   p->scanlinePad = scanlinePad;
+  p->mostSignificantFirst = ImageByteOrder(d) == MSBFirst;
   p->gc = XCreateGC(d, window, 0, nullptr);
   if (!p->gc) {
     delete p;
