@@ -84,6 +84,11 @@ struct MemorySurface {
   // Every byte zero: as made, or filled so since. A blank surface needs no
   // clear to black, and keeps no pages once nobody holds its pixels.
   bool blank;
+  // A clear of all of the back buffer, not yet written: it is written when its
+  // pixels are first needed (the first frame's blend), so that it takes no
+  // memory while the sprite is made.
+  bool clearPending;
+  uint32_t clearValue;
   // A texture's chunks written since a quad last took them (bits as the blend's).
   MemoryPixels written;
 };
@@ -147,6 +152,10 @@ bool AnyChunkMarked(const MemoryPixels& marks);
 // back buffer changes.
 bool DrawMemoryQuad(MemoryScreenDevice* device, MemorySurface* texture, const MemoryStages& stages,
                     const void* vertices);
+
+// Writes the back buffer's pending clear, if any: before anything reads or
+// writes its pixels.
+void FinishClear(MemorySurface* surface);
 
 // Before the back buffer is written other than by the blend: keeps what the last
 // Present showed, and marks every chunk changed and active.

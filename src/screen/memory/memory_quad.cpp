@@ -130,6 +130,7 @@ bool DrawMemoryQuad(MemoryScreenDevice* device, MemorySurface* textureSurface,
                     const MemoryStages& stages, const void* vertices) {
   MemorySurface* target = &device->backBuffer;
   const MemorySurface& texture = *textureSurface;
+  FinishClear(target);
   target->blank = false;
   QuadVertex v[4];
   std::memcpy(v, vertices, sizeof v);

@@ -238,6 +238,7 @@ struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
   HRESULT Present(Direct3DDevice* device, const WindowRect* source,
                   const WindowRect* destination) override {
     MemoryScreenDevice* d = AsMemoryDevice(device);
+    FinishClear(&d->backBuffer);
     const MemorySurface& b = d->backBuffer;
     if (!X11WindowSize()) return D3DERR_DEVICELOST;
     PixelRect from, to;
