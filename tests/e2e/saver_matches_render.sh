@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Linux saver's screen, read back from its window on a virtual X display,
 # is byte for byte the picture vennark-render makes for the same display size,
-# seed and number of frames. On a difference it says how many pixels differ and
-# by how much at most, and keeps both pictures under build/saver_matches_render.
+# seed and number of frames: after the first frame, and after a second ring
+# sequence has begun. On a difference it says how many pixels differ and by how
+# much at most, and keeps both pictures under build/saver_matches_render.
 # The comparison is first checked on two equal and two different pictures.
 # VENNARK_DISPLAY (or DISPLAY) names the display, whose size is used;
 # VENNARK_LINUX_BIN the folder of the programs (default build/linux/bin).
