@@ -5,7 +5,8 @@
 # one CPU and the X server to another (the last two this script may use), each
 # at its own default pace:
 # - CPU per second, program plus X server, over a measured window after a
-#   warm-up (from /proc/PID/stat);
+#   warm-up (from /proc/PID/stat); for Vennark also its frames per second and
+#   the CPU per frame, since a cheaper frame at the same pause means more frames;
 # - the program's peak memory (VmHWM, shared-memory pages it wrote included),
 #   in MiB and in bytes per pixel of the screen, and what the X server grew by;
 # - the time from the start to the first drawing on the screen, as the Damage
@@ -71,7 +72,8 @@ kib() {  # kib PID FIELD: a /proc/PID/status field in KiB, 0 when gone
 
 # measure NAME SIZE ROUND PIXELS PROGRAM [ARGUMENT...]: appends to results
 # "NAME W H ROUND first_ms seconds program_ticks server_ticks peak_kib
-# server_before_kib server_peak_kib".
+# server_before_kib server_peak_kib frames" (frames 0 for a program that does
+# not count them).
 measure() {
   local name=$1 size=$2 round=$3 pixels=$4
   shift 4
@@ -95,10 +97,11 @@ measure() {
   before=$(sample "$work/frames" "$program_pid" "$xvfb_pid")
   sleep "$measured"
   after=$(sample "$work/frames" "$program_pid" "$xvfb_pid")
-  read -r t0 _ p0 x0 <<<"$before"
-  read -r t1 _ p1 x1 <<<"$after"
+  read -r t0 f0 p0 x0 <<<"$before"
+  read -r t1 f1 p1 x1 <<<"$after"
   echo "$name $width $height $round $first $(python3 -c "print($t1 - $t0)") $((p1 - p0))" \
     "$((x1 - x0)) $(kib "$program_pid" VmHWM) $server_before $(kib "$xvfb_pid" VmHWM)" \
+    "$((f1 - f0))" \
     >>"$work/results"
   stop
 }
@@ -132,9 +135,13 @@ for line in open(path):
     first, seconds = float(v[4]), float(v[5])
     program, server = int(v[6]) / ticks, int(v[7]) / ticks
     peak, server_before, server_peak = int(v[8]), int(v[9]), int(v[10])
+    frames = int(v[11])
     f = figures.setdefault((name, (w, h)), {"cpu": [], "mib": [], "bpp": [], "server": [],
-                                            "first": []})
+                                            "first": [], "rate": [], "frame": []})
     f["cpu"].append(100.0 * (program + server) / seconds)
+    if frames > 0:
+        f["rate"].append(frames / seconds)
+        f["frame"].append(1000.0 * (program + server) / frames)
     f["mib"].append(peak / 1024.0)
     f["bpp"].append(peak * 1024.0 / (w * h))
     f["server"].append((server_peak - server_before) / 1024.0)
@@ -149,7 +156,10 @@ def cell(name, size, key, unit):
     if not f:
         return "-"
     values = f[key]
-    return "%.1f/%.1f%s" % (min(values), statistics.median(values), unit)
+    if not values:
+        return "-"
+    digits = 3 if key == "frame" else 1
+    return "%.*f/%.*f%s" % (digits, min(values), digits, statistics.median(values), unit)
 
 print()
 print("Vennark beside XScreenSaver's greynetic and moire2 on the root window of Xvfb (depth 24),")
@@ -160,19 +170,22 @@ print("each at its default pace; the program on CPU %s, the X server on CPU %s; 
 sizes = sorted({size for _, size in figures}, key=lambda s: s[0] * s[1])
 names = [n for n in ("vennark", "compared", "greynetic", "moire2")
          if any(k[0] == n for k in figures)]
-header = ("size", "program", "CPU/s (both)", "peak memory", "bytes/pixel", "X server grew",
-          "first drawing")
+header = ("size", "program", "CPU/s (both)", "frames/s", "CPU/frame", "peak memory",
+          "bytes/pixel", "X server grew", "first drawing")
 rows = []
 for size in sizes:
     for name in names:
         rows.append(("%dx%d" % size, name, cell(name, size, "cpu", " %"),
+                     cell(name, size, "rate", ""), cell(name, size, "frame", " ms"),
                      cell(name, size, "mib", " MiB"), cell(name, size, "bpp", ""),
                      cell(name, size, "server", " MiB"), cell(name, size, "first", " ms")))
 widths = [max(len(r[k]) for r in rows + [header]) for k in range(len(header))]
 for r in [header] + rows:
     print("  ".join(c.rjust(w) for c, w in zip(r, widths)))
-print("CPU/s: CPU time of program and X server per second, in % of one core; first drawing:"
-      " Vennark's whole first frame, greynetic's and moire2's first drawing of any size.")
+print("CPU/s: CPU time of program and X server per second, in % of one core; CPU/frame: the same"
+      " per frame shown;")
+print("first drawing: Vennark's whole first frame, greynetic's and moire2's first drawing of any"
+      " size.")
 
 print("Goals (medians of this run):")
 for size in sizes:
