@@ -59,10 +59,12 @@ package: bootstrap linux windows windows64
 	@scripts/windows-zip
 
 # The benchmarks, then the Linux program itself on a private Xvfb beside the
-# headless frame and B from this same run of vennark-bench.
+# headless frame and B from this same run of vennark-bench, then beside other
+# screen savers.
 bench: bootstrap linux
 	@build/linux/bin/vennark-bench --benchmark_out=build/linux/bench.json --benchmark_out_format=json
 	@bench/real_program.sh build/linux/bench.json
+	@bench/peer_savers.sh
 
 # Both libFuzzer targets side by side for FUZZ_SECONDS each (clang, build/fuzz).
 fuzz: bootstrap

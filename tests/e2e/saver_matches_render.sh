@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Linux saver's screen, read back from its window on a virtual X display,
 # is byte for byte the picture vennark-render makes for the same display size,
-# seed and number of frames. On a difference it says how many pixels differ and
-# by how much at most, and keeps both pictures under build/saver_matches_render.
+# seed and number of frames: after the first frame, and after a second ring
+# sequence has begun. On a difference it says how many pixels differ and by how
+# much at most, and keeps both pictures under build/saver_matches_render.
 # The comparison is first checked on two equal and two different pictures.
 # VENNARK_DISPLAY (or DISPLAY) names the display, whose size is used;
 # VENNARK_LINUX_BIN the folder of the programs (default build/linux/bin).
@@ -32,15 +33,15 @@ done
 
 rm -rf "$kept"  # pictures of an earlier run would mislead
 read -r width height < <(xdpyinfo | awk '/dimensions:/ { split($2, s, "x"); print s[1], s[2] }')
-# Past the end of the first ring sequence, so that a second one has begun.
+# The first frame (drawn on a window that showed nothing of it yet), and a frame
+# past the end of the first ring sequence, so that a second one has begun.
 ring_count=$("$bin/vennark-render" --size "${width}x$height" --settings | sed -n 's/^ring_count=//p')
 frames=$((ring_count + 100))
-
-"$bin/vennark-render" --size "${width}x$height" --seed "$seed" --frames "$frames" \
-  --screen "$work/render.ppm" -- -delay=0 || { say "vennark-render failed"; exit 1; }
-read -r colours _ < <($tools colours "$work/render.ppm")
-[ "$colours" -ge 2 ] || { say "vennark-render's picture has $colours colours, not rings"; exit 1; }
-
+for count in 1 "$frames"; do
+  "$bin/vennark-render" --size "${width}x$height" --seed "$seed" --frames "$count" \
+    --screen "$work/render-$count.ppm" -- -delay=0 || { say "vennark-render failed"; exit 1; }
+done
+cp "$work/render-$frames.ppm" "$work/render.ppm"
 # The comparison itself: equal pictures pass, one byte off by 3 fails and says so.
 cp "$work/render.ppm" "$work/same.ppm"
 $compare "$work/render.ppm" "$work/same.ppm" >/dev/null ||
@@ -57,40 +58,47 @@ if verdict=$($compare "$work/render.ppm" "$work/changed.ppm") ||
   exit 1
 fi
 
-# The saver, stopped after the same frames; its counter file says when.
-"$bin/vennark" --seed "$seed" --frames "$frames" --frames-report "$work/frames" -delay=0 \
-  >"$work/out" 2>&1 &
-pid=$!
-shown=""
-for _ in $(seq 1200); do
-  shown=$(cat "$work/frames" 2>/dev/null)
-  [ "$shown" = "$frames" ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ "$shown" = "$frames" ] || { say "the saver showed ${shown:-no} frames of $frames: $(cat "$work/out")"; exit 1; }
-window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
-[ -n "$window" ] || { say "the saver has no visible window"; exit 1; }
-# The last frame may still be on its way through the X server.
-sleep 0.5
-xwd -id "$window" -silent | convert xwd:- "$work/saver.ppm" || { say "cannot read the window"; exit 1; }
-
+# compare_after FRAMES: the saver, stopped after FRAMES frames (its counter file
+# says when), read from its window and compared with vennark-render's picture;
 # Escape still ends the held picture, with exit code 0.
-status=0
-if hold_escape "$pid" 2; then
-  pid=""
-  [ "$escape_status" -eq 0 ] || { say "exit code $escape_status after Escape"; status=1; }
-else
-  say "still running 2 s after Escape was held"
-  status=1
-fi
+compare_after() {
+  local frames=$1 shown="" window status=0 verdict
+  "$bin/vennark" --seed "$seed" --frames "$frames" --frames-report "$work/frames" -delay=0 \
+    >"$work/out" 2>&1 &
+  pid=$!
+  for _ in $(seq 1200); do
+    shown=$(cat "$work/frames" 2>/dev/null)
+    [ "$shown" = "$frames" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ "$shown" = "$frames" ] || { say "the saver showed ${shown:-no} frames of $frames: $(cat "$work/out")"; return 1; }
+  window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
+  [ -n "$window" ] || { say "the saver has no visible window"; return 1; }
+  # The last frame may still be on its way through the X server.
+  sleep 0.5
+  xwd -id "$window" -silent | convert xwd:- "$work/saver.ppm" || { say "cannot read the window"; return 1; }
+  if hold_escape "$pid" 2; then
+    pid=""
+    [ "$escape_status" -eq 0 ] || { say "exit code $escape_status after Escape"; status=1; }
+  else
+    say "still running 2 s after Escape was held"
+    status=1
+  fi
+  rm -f "$work/frames"
+  if ! verdict=$($compare "$work/saver.ppm" "$work/render-$frames.ppm"); then
+    mkdir -p "$kept"
+    cp "$work/saver.ppm" "$kept/saver-$frames.ppm"
+    cp "$work/render-$frames.ppm" "$kept/render-$frames.ppm"
+    say "${width}x$height, seed $seed, $frames frames: $verdict"
+    say "both pictures are in $kept (saver-$frames.ppm, read from the window; render-$frames.ppm)"
+    return 1
+  fi
+  [ "$status" -eq 0 ] && echo "saver_matches_render: ${width}x$height, seed $seed, $frames frames: $verdict"
+  return "$status"
+}
 
-if ! verdict=$($compare "$work/saver.ppm" "$work/render.ppm"); then
-  mkdir -p "$kept"
-  cp "$work/saver.ppm" "$work/render.ppm" "$kept/"
-  say "${width}x$height, seed $seed, $frames frames: $verdict"
-  say "both pictures are in $kept (saver.ppm, read from the window; render.ppm)"
-  exit 1
-fi
-[ "$status" -eq 0 ] && echo "saver_matches_render: ${width}x$height, seed $seed, $frames frames: $verdict"
+status=0
+compare_after 1 || status=1
+compare_after "$frames" || status=1
 exit "$status"

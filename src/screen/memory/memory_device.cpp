@@ -49,6 +49,7 @@ bool ShapeSurface(MemorySurface* surface, int32_t width, int32_t height, D3DFORM
   surface->height = height;
   surface->pitch = width * 4;
   surface->format = format;
+  surface->blank = true;
   return surface->pixels.Allocate(static_cast<size_t>(surface->pitch) * height);
 }
 
@@ -65,14 +66,25 @@ void DefaultStages(MemoryStages* s) {
                     0};
 }
 
+// A fill with zero leaves a blank surface as it is, untouched: a clear of fresh
+// memory costs nothing.
 void FillWords(MemorySurface* surface, uint32_t value, int32_t x0, int32_t y0, int32_t x1,
                int32_t y1) {
-  for (int32_t y = std::max(y0, 0); y < std::min(y1, surface->height); ++y) {
-    uint8_t* row = surface->pixels.data() + static_cast<size_t>(y) * surface->pitch;
-    for (int32_t x = std::max(x0, 0); x < std::min(x1, surface->width); ++x) {
-      std::memcpy(row + x * 4, &value, 4);
-    }
+  FinishClear(surface);
+  const int32_t left = std::max(x0, 0), right = std::min(x1, surface->width);
+  const int32_t top = std::max(y0, 0), bottom = std::min(y1, surface->height);
+  if (left >= right || top >= bottom) return;
+  const bool zero = value == 0;
+  if (surface->blank && zero) return;
+  const auto count = static_cast<size_t>(right - left);
+  for (int32_t y = top; y < bottom; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(surface->pixels.data() +
+                                            static_cast<size_t>(y) * surface->pitch) +
+                left;
+    std::fill_n(row, count, value);
   }
+  surface->blank =
+      zero && left == 0 && top == 0 && right == surface->width && bottom == surface->height;
 }
 
 MemoryScreenDevice* AsDevice(Direct3DDevice* device) {
@@ -92,6 +104,8 @@ size_t ChunksOf(const MemorySurface& surface) {
 // Before the back buffer's pixels are handed out other than to the blend, to be
 // written when forWriting.
 void HandOutPixels(MemorySurface* surface, bool forWriting) {
+  FinishClear(surface);
+  if (forWriting) surface->blank = false;
   if (!surface->device) return;
   if (forWriting) {
     TouchBackBuffer(surface->device);
@@ -170,7 +184,9 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
   HRESULT Reset(Direct3DDevice* device, D3DPRESENT_PARAMETERS*) override {
     MemoryScreenDevice* d = AsDevice(device);
     TouchBackBuffer(d);
+    d->backBuffer.clearPending = false;
     d->backBuffer.pixels.Fill(0);
+    d->backBuffer.blank = true;
     DefaultStages(&d->stages);
     d->texture = nullptr;
     return D3D_OK;
@@ -181,6 +197,7 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
   // changed show the back buffer's pixels already.
   HRESULT Present(Direct3DDevice* device, const WindowRect* source, const WindowRect*) override {
     MemoryScreenDevice* d = AsDevice(device);
+    FinishClear(&d->backBuffer);
     MemoryPresented& p = d->presented;
     const MemorySurface& b = d->backBuffer;
     ++d->presentCount;
@@ -215,6 +232,15 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
     if (!(flags & D3DCLEAR_TARGET)) return D3D_OK;
     MemorySurface* b = &AsDevice(device)->backBuffer;
     TouchBackBuffer(AsDevice(device));
+    if ((count == 0 || !rects) && !b->locked && !b->contextOut) {
+      // All of it: written when first needed; black on a blank one is nothing to write.
+      if (!(b->blank && colour == 0)) {
+        b->clearPending = true;
+        b->clearValue = colour;
+        b->blank = colour == 0;
+      }
+      return D3D_OK;
+    }
     if (count == 0 || !rects) {
       FillWords(b, colour, 0, 0, b->width, b->height);
       return D3D_OK;
@@ -336,6 +362,9 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
     if (s->lockedForWriting && !s->lockerMarks) MarkAllWritten(s);
     // Written while the lock lasted, after any Present within it.
     if (s->lockedForWriting && s->device) TouchBackBuffer(s->device);
+    // A sprite's staging copy that holds nothing but zeros (a fresh sprite's,
+    // filled black) keeps no pages until it is written again.
+    if (s->blank && !s->device) s->pixels.GiveBackPages();
     return D3D_OK;
   }
   HRESULT GetDC(Direct3DSurface* surface, DeviceContextHandle* context) override {
@@ -412,8 +441,16 @@ void TouchBackBuffer(MemoryScreenDevice* device) {
   MarkAllChunks(MarkWords(device->active), chunks);
 }
 
+void FinishClear(MemorySurface* surface) {
+  if (!surface->clearPending) return;
+  surface->clearPending = false;
+  const auto count = static_cast<size_t>(surface->width) * static_cast<size_t>(surface->height);
+  std::fill_n(reinterpret_cast<uint32_t*>(surface->pixels.data()), count, surface->clearValue);
+}
+
 void KeepAllPresented(MemoryScreenDevice* device) {
   MemoryPresented& presented = device->presented;
+  FinishClear(&device->backBuffer);
   if (!presented.shared) return;
   const MemoryPixels& from = device->backBuffer.pixels;
   const uint64_t* changed = MarkWords(device->changed);
@@ -437,12 +474,14 @@ void SetMemoryDisplayMode(int32_t width, int32_t height, D3DFORMAT format) {
 }
 
 const uint8_t* MemoryBackBuffer(int32_t* width, int32_t* height, int32_t* pitch) {
+  if (state.device) FinishClear(&state.device->backBuffer);
   return state.device ? PictureOf(state.device->backBuffer.pixels, width, height, pitch) : nullptr;
 }
 
 const uint8_t* MemoryPresentedPicture(int32_t* width, int32_t* height, int32_t* pitch) {
   MemoryScreenDevice* d = state.device;
   if (!d || d->presentCount == 0) return nullptr;
+  FinishClear(&d->backBuffer);
   // Nothing written since a whole present: the back buffer is what was shown,
   // and a reader of the last picture (vennark-render) needs no copy of it.
   if (d->presented.shared && !AnyChunkMarked(d->changed)) {

@@ -38,6 +38,20 @@ class MemoryPixels {
     size_ = count;
     return true;
   }
+  // Zeros in fresh pages in place of the old ones, which go back to the system;
+  // the old ones are kept when memory is short, so that this never fails.
+  void GiveBackPages() {
+    if (!block_) return;
+    void* fresh = std::calloc(size_ + kAlignment, 1);
+    if (!fresh) {
+      std::memset(bytes_, 0, size_);
+      return;
+    }
+    std::free(block_);
+    block_ = fresh;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(block_);
+    bytes_ = reinterpret_cast<uint8_t*>((at + kAlignment - 1) & ~uintptr_t{kAlignment - 1});
+  }
   void Fill(uint8_t value) {
     if (bytes_) std::memset(bytes_, value, size_);
   }
@@ -67,6 +81,14 @@ struct MemorySurface {
   bool lockedForWriting;
   bool lockerMarks;  // the locker marks in written what it writes
   bool contextOut;   // a GDI device context has been handed out
+  // Every byte zero: as made, or filled so since. A blank surface needs no
+  // clear to black, and keeps no pages once nobody holds its pixels.
+  bool blank;
+  // A clear of all of the back buffer, not yet written: it is written when its
+  // pixels are first needed (the first frame's blend), so that it takes no
+  // memory while the sprite is made.
+  bool clearPending;
+  uint32_t clearValue;
   // A texture's chunks written since a quad last took them (bits as the blend's).
   MemoryPixels written;
 };
@@ -130,6 +152,10 @@ bool AnyChunkMarked(const MemoryPixels& marks);
 // back buffer changes.
 bool DrawMemoryQuad(MemoryScreenDevice* device, MemorySurface* texture, const MemoryStages& stages,
                     const void* vertices);
+
+// Writes the back buffer's pending clear, if any: before anything reads or
+// writes its pixels.
+void FinishClear(MemorySurface* surface);
 
 // Before the back buffer is written other than by the blend: keeps what the last
 // Present showed, and marks every chunk changed and active.

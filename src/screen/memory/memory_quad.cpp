@@ -130,6 +130,8 @@ bool DrawMemoryQuad(MemoryScreenDevice* device, MemorySurface* textureSurface,
                     const MemoryStages& stages, const void* vertices) {
   MemorySurface* target = &device->backBuffer;
   const MemorySurface& texture = *textureSurface;
+  FinishClear(target);
+  target->blank = false;
   QuadVertex v[4];
   std::memcpy(v, vertices, sizeof v);
   bool rectangle = v[0].y == v[1].y && v[2].y == v[3].y && v[0].x == v[2].x && v[1].x == v[3].x &&

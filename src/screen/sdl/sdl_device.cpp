@@ -26,6 +26,7 @@ struct SdlPresentation {
   MemoryScreenDevice* device;  // the open device, or null
   SDL_Window* window;
   Uint32 windowId;
+  X11Presentation* x11;               // what is shown in the window
   int32_t windowWidth, windowHeight;  // the window's size in pixels
   bool showAll;  // the window shows something else than what was last presented
   bool deviceReset, deviceLossReported, targetsReset, windowLost;
@@ -104,19 +105,19 @@ struct EarlierFilter {
 };
 EarlierFilter earlier;
 
-int TakeX11Answers(void*, SDL_Event* event) {
+int TakeX11Answers(void* presentation, SDL_Event* event) {
   if (event->type == SDL_SYSWMEVENT && event->syswm.msg->subsystem == SDL_SYSWM_X11) {
-    NoteX11Event(&event->syswm.msg->msg.x11.event);
+    NoteX11Event(static_cast<X11Presentation*>(presentation), &event->syswm.msg->msg.x11.event);
     return 0;
   }
   return earlier.filter ? earlier.filter(earlier.data, event) : 1;
 }
 
-void StartTakingX11Answers() {
+void StartTakingX11Answers(X11Presentation* presentation) {
   if (earlier.set) return;
   if (!SDL_GetEventFilter(&earlier.filter, &earlier.data)) earlier.filter = nullptr;
   earlier.set = true;
-  SDL_SetEventFilter(TakeX11Answers, nullptr);
+  SDL_SetEventFilter(TakeX11Answers, presentation);
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
@@ -129,6 +130,8 @@ void StopTakingX11Answers() {
 
 // Forgets the last device's window and what it showed.
 void StartPresentation(SDL_Window* window) {
+  EndX11Presentation(state.x11);
+  state.x11 = nullptr;
   state.device = nullptr;
   state.window = window;
   state.windowId = window ? SDL_GetWindowID(window) : 0;
@@ -147,7 +150,7 @@ bool StretchToX11(const MemorySurface& b, const PixelRect& source, const PixelRe
                 state.stretched.data(), static_cast<size_t>(shown.w) * 4);
   X11Picture picture{
       state.stretched.data(), static_cast<size_t>(shown.w) * 4, shown.w, shown.h, shown.x, shown.y};
-  return ShowX11Rects(picture, state.windowWidth, state.windowHeight, &shown, 1);
+  return ShowX11Rects(state.x11, picture, state.windowWidth, state.windowHeight, &shown, 1);
 }
 
 // The rectangles of source at destination's origin, cut to the window, shown by X11.
@@ -155,7 +158,7 @@ bool ShowThroughX11(const MemorySurface& b, const PixelRect& source, const Pixel
   const int32_t dx = destination.x - source.x, dy = destination.y - source.y;
   MovePixelRects(&state.rects, dx, dy, PixelRect{0, 0, state.windowWidth, state.windowHeight});
   X11Picture picture{b.pixels.data(), static_cast<size_t>(b.pitch), b.width, b.height, dx, dy};
-  return ShowX11Rects(picture, state.windowWidth, state.windowHeight, state.rects.data(),
+  return ShowX11Rects(state.x11, picture, state.windowWidth, state.windowHeight, state.rects.data(),
                       state.rects.size());
 }
 
@@ -194,14 +197,17 @@ struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
     }
     // Should anyone ask SDL for the window's surface, it is not to be an OpenGL texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!StartX11Presentation(info.info.x11.display, info.info.x11.window)) {
-      return D3DERR_NOTAVAILABLE;
-    }
+    state.x11 = StartX11Presentation(info.info.x11.display, info.info.x11.window);
+    if (!state.x11) return D3DERR_NOTAVAILABLE;
     // The server's word that it has read an image comes among the window's events.
-    StartTakingX11Answers();
+    StartTakingX11Answers(state.x11);
     X11WindowSize();
     HRESULT made = CreateDeviceInMemory(direct3d, adapter, type, focus, flags, p, device);
-    if (made < 0) return made;
+    if (made < 0) {
+      StopTakingX11Answers();
+      StartPresentation(nullptr);
+      return made;
+    }
     state.device = AsMemoryDevice(*device);
     SDL_DelEventWatch(WatchWindowEvents, nullptr);
     SDL_AddEventWatch(WatchWindowEvents, nullptr);
@@ -232,6 +238,7 @@ struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
   HRESULT Present(Direct3DDevice* device, const WindowRect* source,
                   const WindowRect* destination) override {
     MemoryScreenDevice* d = AsMemoryDevice(device);
+    FinishClear(&d->backBuffer);
     const MemorySurface& b = d->backBuffer;
     if (!X11WindowSize()) return D3DERR_DEVICELOST;
     PixelRect from, to;
@@ -260,7 +267,6 @@ struct SdlGraphicsDeviceBinding : MemoryBackedDevice {
     if (state.device) {
       SDL_DelEventWatch(WatchWindowEvents, nullptr);
       StopTakingX11Answers();
-      EndX11Presentation();
       StartPresentation(nullptr);
     }
   }

@@ -225,6 +225,7 @@ struct WaylandGraphicsDeviceBinding : MemoryBackedDevice {
   HRESULT Present(Direct3DDevice* device, const WindowRect* source,
                   const WindowRect* destination) override {
     MemoryScreenDevice* d = AsMemoryDevice(device);
+    FinishClear(&d->backBuffer);
     const MemorySurface& b = d->backBuffer;
     // Takes in released buffers and new sizes without waiting for either.
     if (!DispatchWaylandEvents() || !FollowSurface()) return D3DERR_DEVICELOST;

@@ -1,9 +1,12 @@
-// Binds the presentation of the memory picture to Xlib and MIT-SHM: images the
-// size of the window, one per shared segment and one in the program's memory.
-// Each image keeps the cells (16 x 16 pixels) of the window shown since it was
-// last written, and catches up on all of them, once each, before it is put
-// again. Not provided: visuals other than TrueColor and DirectColor with 16- or
-// 32-bit pixels, and 24-bit pixels packed in three bytes.
+// Binds the presentation of the memory picture to Xlib and MIT-SHM. A frame's
+// changed rectangles are packed one after the other into a shared segment, so
+// that the program keeps no copy of the window's pixels and the server reads
+// only what changed, in lines written once. The two segments, used in turn, are
+// each a byte per window pixel: a frame's changes fit many times over; what
+// does not fit (the whole window after an exposure) goes out as core images in
+// bands, straight from the picture where its pixels are the window's. Not
+// provided: visuals other than TrueColor and DirectColor with 16- or 32-bit
+// pixels, and 24-bit pixels packed in three bytes.
 #include "screen/x11/x11_presentation.h"
 
 #include <X11/Xlib.h>
@@ -13,22 +16,27 @@
 #include <sys/shm.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "screen/x11/x11_pixel_format.h"
 
 namespace {
-constexpr int32_t kCellPixels = 16;
-constexpr int kImages = 3;  // two shared segments, then the one in our memory
-constexpr int kCoreImage = 2;
+constexpr int kSegments = 2;
+constexpr size_t kMinimumSegmentBytes = size_t{1} << 20;
+// A core image goes out in bands of about this many bytes, so that neither
+// side holds a whole window of it at once.
+constexpr size_t kBandBytes = size_t{256} << 10;
+constexpr size_t kPackAlignment = 64;  // each rectangle starts on a cache line
 
-struct Image {
-  XImage* image;
-  XShmSegmentInfo segment;
-  bool shared, busy;
-  std::vector<uint8_t> stale;  // per cell: shown since this image was last written
+struct Segment {
+  XShmSegmentInfo info;
+  XImage* header;  // reshaped for each rectangle put from the segment
+  size_t bytes;
+  bool attached, busy;
 };
+}  // namespace
 
 struct X11Presentation {
   Display* display;
@@ -36,15 +44,20 @@ struct X11Presentation {
   GC gc;
   Visual* visual;
   int depth;
+  int scanlinePad;            // bits, of the server's images
+  bool mostSignificantFirst;  // the images' byte order
   X11PixelFormat format;
   bool canShare;
   int completionType;
-  int32_t width, height;  // of the images
-  int32_t cellsWide, cellsHigh;
-  Image images[kImages];
-  int nextShared;
+  int32_t width, height;  // of the window the segments were made for
+  Segment segments[kSegments];
+  int nextSegment;
+  std::vector<uint8_t> band;  // a core image's band in the window's pixels
 };
-X11Presentation state;
+
+namespace {
+// Xlib's error handler has no data pointer: it notes the refusal of the one
+// attach under way, which is waited for at once.
 bool attachFailed = false;
 
 int NoteAttachError(Display*, XErrorEvent*) {
@@ -52,165 +65,209 @@ int NoteAttachError(Display*, XErrorEvent*) {
   return 0;
 }
 
-void FreeImage(Image* i) {
-  if (i->image) {
-    if (i->shared) {
-      XShmDetach(state.display, &i->segment);
-      shmdt(i->segment.shmaddr);
-      i->image->data = nullptr;
-    }
-    XDestroyImage(i->image);
-  }
-  *i = Image{};
+// Bytes of a row of `width` pixels in the server's images.
+size_t RowBytes(const X11Presentation& p, int32_t width) {
+  const size_t bits = static_cast<size_t>(width) * p.format.bytesPerPixel * 8;
+  const size_t pad = static_cast<size_t>(p.scanlinePad);
+  return (bits + pad - 1) / pad * pad / 8;
 }
 
-// A shared image the size of the window, or false (and nothing kept) where the
-// server cannot attach the segment (a display on another machine).
-bool MakeSharedImage(Image* i) {
-  XShmSegmentInfo& s = i->segment;
-  XImage* image = XShmCreateImage(state.display, state.visual, static_cast<unsigned>(state.depth),
-                                  ZPixmap, nullptr, &s, static_cast<unsigned>(state.width),
-                                  static_cast<unsigned>(state.height));
-  if (!image) return false;
-  s.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * image->height,
-                   IPC_CREAT | 0600);
-  if (s.shmid < 0) {
-    XDestroyImage(image);
-    return false;
+void FreeSegment(X11Presentation* p, Segment* s) {
+  if (s->header) {
+    s->header->data = nullptr;
+    XDestroyImage(s->header);
   }
-  s.shmaddr = image->data = static_cast<char*>(shmat(s.shmid, nullptr, 0));
-  s.readOnly = False;
+  if (s->attached) XShmDetach(p->display, &s->info);
+  if (s->info.shmaddr) shmdt(s->info.shmaddr);
+  *s = Segment{};
+}
+
+void FreeSegments(X11Presentation* p) {
+  for (Segment& s : p->segments) FreeSegment(p, &s);
+}
+
+// A segment of `bytes` attached by the server, or false (and nothing kept)
+// where the server cannot attach it (a display on another machine). Its pages
+// take memory only once written.
+bool MakeSegment(X11Presentation* p, Segment* s, size_t bytes) {
+  *s = Segment{};
+  s->info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (s->info.shmid < 0) return false;
+  void* at = shmat(s->info.shmid, nullptr, 0);
+  shmctl(s->info.shmid, IPC_RMID, nullptr);  // gone once both sides let go
+  if (at == reinterpret_cast<void*>(-1)) return false;
+  s->info.shmaddr = static_cast<char*>(at);
+  s->info.readOnly = False;
+  s->bytes = bytes;
+  // Once, when the segments are made: whether the server could attach is known
+  // only from its answer.
   attachFailed = false;
-  bool attached = false;
-  if (s.shmaddr != reinterpret_cast<char*>(-1)) {
-    // Once, when the images are made: whether the server could attach is known only
-    // from its answer.
-    XErrorHandler previous = XSetErrorHandler(NoteAttachError);
-    attached = XShmAttach(state.display, &s) && (XSync(state.display, False), !attachFailed);
-    XSetErrorHandler(previous);
+  XErrorHandler previous = XSetErrorHandler(NoteAttachError);
+  s->attached = XShmAttach(p->display, &s->info) && (XSync(p->display, False), !attachFailed);
+  XSetErrorHandler(previous);
+  if (s->attached) {
+    s->header = XShmCreateImage(p->display, p->visual, static_cast<unsigned>(p->depth), ZPixmap,
+                                s->info.shmaddr, &s->info, 1, 1);
   }
-  shmctl(s.shmid, IPC_RMID, nullptr);  // gone once both sides let go
-  if (!attached) {
-    if (s.shmaddr != reinterpret_cast<char*>(-1)) shmdt(s.shmaddr);
-    image->data = nullptr;
-    XDestroyImage(image);
+  if (!s->header) {
+    FreeSegment(p, s);
     return false;
   }
-  *i = Image{image, s, true, false, {}};
   return true;
 }
 
-bool MakeCoreImage(Image* i) {
-  XImage* image = XCreateImage(state.display, state.visual, static_cast<unsigned>(state.depth),
-                               ZPixmap, 0, nullptr, static_cast<unsigned>(state.width),
-                               static_cast<unsigned>(state.height), 32, 0);
+// Segments for a window of this size; the first time they are tried at all.
+void MakeSegments(X11Presentation* p, int32_t width, int32_t height) {
+  FreeSegments(p);
+  p->width = width;
+  p->height = height;
+  p->nextSegment = 0;
+  if (!p->canShare) return;
+  const size_t bytes =
+      std::max(kMinimumSegmentBytes, static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (Segment& s : p->segments) {
+    if (!MakeSegment(p, &s, bytes)) {
+      p->canShare = false;
+      FreeSegments(p);
+      return;
+    }
+  }
+}
+
+// The segment to write into now: the one not used last if the server has read
+// it, else the other one if that is free; null when both are still busy.
+Segment* SegmentToWrite(X11Presentation* p) {
+  if (!p->canShare) return nullptr;
+  for (int tries = 0; tries < kSegments; ++tries) {
+    Segment& s = p->segments[(p->nextSegment + tries) % kSegments];
+    if (s.header && !s.busy) return &s;
+  }
+  return nullptr;
+}
+
+// Converts the picture's part under rect (window coordinates, inside the
+// picture) into rows `pitch` bytes apart at `to`.
+void ConvertRect(const X11Presentation& p, const X11Picture& picture, const PixelRect& rect,
+                 uint8_t* to, size_t pitch) {
+  for (int32_t y = 0; y < rect.h; ++y) {
+    const uint8_t* from = picture.pixels +
+                          static_cast<size_t>(rect.y + y - picture.dy) * picture.pitch +
+                          static_cast<size_t>(rect.x - picture.dx) * 4;
+    ConvertToX11Pixels(p.format, from, to + static_cast<size_t>(y) * pitch, rect.w);
+  }
+}
+
+// rows rows of width pixels from (x, y) as one core image: straight from the
+// picture where its pixels are the window's, else from the band they were
+// converted into.
+bool PutRows(X11Presentation* p, const X11Picture& picture, bool direct, int32_t x, int32_t y,
+             int32_t width, int32_t rows) {
+  char* data;
+  int32_t imageWidth, sourceX;
+  int bytesPerLine;
+  if (direct) {
+    data = const_cast<char*>(reinterpret_cast<const char*>(
+        picture.pixels + static_cast<size_t>(y - picture.dy) * picture.pitch));
+    imageWidth = picture.width;
+    sourceX = x - picture.dx;
+    bytesPerLine = static_cast<int>(picture.pitch);
+  } else {
+    data = reinterpret_cast<char*>(p->band.data());
+    imageWidth = width;
+    sourceX = 0;
+    bytesPerLine = static_cast<int>(RowBytes(*p, width));
+  }
+  XImage* image = XCreateImage(p->display, p->visual, static_cast<unsigned>(p->depth), ZPixmap, 0,
+                               data, static_cast<unsigned>(imageWidth), static_cast<unsigned>(rows),
+                               p->scanlinePad, bytesPerLine);
   if (!image) return false;
-  image->data = static_cast<char*>(
-      std::malloc(static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(image->height)));
-  if (!image->data) {
-    XDestroyImage(image);
-    return false;
-  }
-  *i = Image{image, {}, false, false, {}};
+  XPutImage(p->display, p->window, p->gc, image, sourceX, 0, x, y, static_cast<unsigned>(width),
+            static_cast<unsigned>(rows));
+  image->data = nullptr;
+  XDestroyImage(image);
   return true;
 }
 
-void FreeImages() {
-  for (Image& i : state.images) FreeImage(&i);
+// A row of one pixel value: its bytes equal themselves a pixel further on.
+bool IsOneColour(const uint8_t* row, int32_t pixels, int bytes) {
+  return pixels < 2 || std::memcmp(row, row + bytes, static_cast<size_t>(pixels - 1) * bytes) == 0;
 }
 
-// Images for a window of this size; the first time shared ones are tried.
-bool MakeImages(int32_t width, int32_t height) {
-  FreeImages();
-  state.width = width;
-  state.height = height;
-  state.cellsWide = (width + kCellPixels - 1) / kCellPixels;
-  state.cellsHigh = (height + kCellPixels - 1) / kCellPixels;
-  if (state.canShare) {
-    state.canShare = MakeSharedImage(&state.images[0]) && MakeSharedImage(&state.images[1]);
-    if (!state.canShare) FreeImages();
-  }
-  if (!MakeCoreImage(&state.images[kCoreImage])) return false;
-  // A new image holds nothing yet: all of it is to be written.
-  for (Image& i : state.images) {
-    if (i.image) i.stale.assign(static_cast<size_t>(state.cellsWide) * state.cellsHigh, 1);
-  }
-  return true;
+// The value of the window's pixel whose bytes (in the image's byte order) are at `at`.
+unsigned long PixelValue(const X11Presentation& p, const uint8_t* at) {
+  const int bytes = p.format.bytesPerPixel;
+  unsigned long value = 0;
+  for (int k = 0; k < bytes; ++k)
+    value = value << 8 | at[p.mostSignificantFirst ? k : bytes - 1 - k];
+  return p.depth < 32 ? value & ((1ul << p.depth) - 1) : value;
 }
 
-// Copies the picture's part under rect (window coordinates) into the image.
-void CopyRect(const X11Picture& p, const PixelRect& rect, XImage* image) {
-  PixelRect inPicture{p.dx, p.dy, p.width, p.height}, part;
-  if (!IntersectPixelRects(rect, inPicture, &part)) return;
-  const int bytes = state.format.bytesPerPixel;
-  for (int32_t y = part.y; y < part.y + part.h; ++y) {
-    const uint8_t* from =
-        p.pixels + static_cast<size_t>(y - p.dy) * p.pitch + static_cast<size_t>(part.x - p.dx) * 4;
-    auto* to = reinterpret_cast<uint8_t*>(image->data) +
-               static_cast<size_t>(y) * static_cast<size_t>(image->bytes_per_line) +
-               static_cast<size_t>(part.x) * static_cast<size_t>(bytes);
-    ConvertToX11Pixels(state.format, from, to, part.w);
-  }
-}
-
-// Marks the cells under the rectangles as shown, for every image.
-void NoteShown(const PixelRect* rects, size_t count) {
-  for (size_t k = 0; k < count; ++k) {
-    const PixelRect& r = rects[k];
-    const int32_t x0 = r.x / kCellPixels, x1 = (r.x + r.w - 1) / kCellPixels;
-    const int32_t y0 = r.y / kCellPixels, y1 = (r.y + r.h - 1) / kCellPixels;
-    for (Image& i : state.images) {
-      if (!i.image) continue;
-      for (int32_t y = y0; y <= y1; ++y) {
-        std::fill_n(&i.stale[static_cast<size_t>(y) * state.cellsWide + x0], x1 - x0 + 1, 1);
+// Puts rect as core images in bands of rows. Runs of rows of one colour (all of
+// a window that was cleared, in the first frame) are filled instead, so that
+// the server neither reads nor copies their pixels.
+bool PutCore(X11Presentation* p, const X11Picture& picture, const PixelRect& rect) {
+  const size_t rowBytes = RowBytes(*p, rect.w);
+  const int32_t bandRows =
+      static_cast<int32_t>(std::max<size_t>(1, kBandBytes / std::max<size_t>(rowBytes, 1)));
+  const bool direct = p->format.sameAsPicture && picture.pitch % 4 == 0;
+  if (!direct) p->band.resize(rowBytes * static_cast<size_t>(bandRows));
+  bool shown = true;
+  int32_t putFrom = rect.y, putRows = 0;    // rows waiting to be put
+  int32_t fillFrom = rect.y, fillRows = 0;  // rows of fillValue waiting to be filled
+  unsigned long fillValue = 0;
+  const auto put = [&] {
+    if (putRows > 0) shown = PutRows(p, picture, direct, rect.x, putFrom, rect.w, putRows) && shown;
+    putRows = 0;
+  };
+  const auto fill = [&] {
+    if (fillRows > 0) {
+      XSetForeground(p->display, p->gc, fillValue);
+      XFillRectangle(p->display, p->window, p->gc, rect.x, fillFrom, static_cast<unsigned>(rect.w),
+                     static_cast<unsigned>(fillRows));
+    }
+    fillRows = 0;
+  };
+  for (int32_t y = rect.y; y < rect.y + rect.h; ++y) {
+    const uint8_t* from = picture.pixels + static_cast<size_t>(y - picture.dy) * picture.pitch +
+                          static_cast<size_t>(rect.x - picture.dx) * 4;
+    const uint8_t* row = from;
+    if (!direct) {
+      uint8_t* slot = p->band.data() + static_cast<size_t>(putRows) * rowBytes;
+      ConvertToX11Pixels(p->format, from, slot, rect.w);
+      row = slot;
+    }
+    if (IsOneColour(row, rect.w, p->format.bytesPerPixel)) {
+      const unsigned long value = PixelValue(*p, row);
+      put();
+      if (fillRows > 0 && value != fillValue) fill();
+      if (fillRows == 0) {
+        fillFrom = y;
+        fillValue = value;
       }
+      ++fillRows;
+    } else {
+      fill();
+      if (putRows == 0) putFrom = y;
+      if (++putRows == bandRows) put();
     }
   }
-}
-
-// Brings the image up to the picture: every cell shown since it was last written,
-// a run of cells along a row of cells at a time.
-void CatchUp(Image* i, const X11Picture& p) {
-  for (int32_t y = 0; y < state.cellsHigh; ++y) {
-    uint8_t* cells = &i->stale[static_cast<size_t>(y) * state.cellsWide];
-    for (int32_t x = 0; x < state.cellsWide;) {
-      if (!cells[x]) {
-        ++x;
-        continue;
-      }
-      int32_t end = x;
-      while (end < state.cellsWide && cells[end]) cells[end++] = 0;
-      PixelRect run{x * kCellPixels, y * kCellPixels, (end - x) * kCellPixels, kCellPixels}, part;
-      if (IntersectPixelRects(run, PixelRect{0, 0, state.width, state.height}, &part)) {
-        CopyRect(p, part, i->image);
-      }
-      x = end;
-    }
-  }
-}
-
-// The shared image to write into now: the one not used last if the server has
-// read it, else the other one if that is free; -1 when both are still busy.
-int FreeSharedImage() {
-  if (!state.canShare) return -1;
-  for (int tries = 0; tries < 2; ++tries) {
-    const int k = (state.nextShared + tries) % 2;
-    if (!state.images[k].busy) return k;
-  }
-  return -1;
+  put();
+  fill();
+  return shown;
 }
 }  // namespace
 
-bool StartX11Presentation(void* display, unsigned long window) {
-  EndX11Presentation();
-  state.display = static_cast<Display*>(display);
-  state.window = window;
+X11Presentation* StartX11Presentation(void* display, unsigned long window) {
+  auto* d = static_cast<Display*>(display);
   XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(state.display, window, &attributes)) return false;
-  int formats = 0, bitsPerPixel = 0;
-  if (XPixmapFormatValues* list = XListPixmapFormats(state.display, &formats)) {
+  if (!XGetWindowAttributes(d, window, &attributes)) return nullptr;
+  int formats = 0, bitsPerPixel = 0, scanlinePad = 32;
+  if (XPixmapFormatValues* list = XListPixmapFormats(d, &formats)) {
     for (int k = 0; k < formats; ++k) {
-      if (list[k].depth == attributes.depth) bitsPerPixel = list[k].bits_per_pixel;
+      if (list[k].depth == attributes.depth) {
+        bitsPerPixel = list[k].bits_per_pixel;
+        scanlinePad = list[k].scanline_pad;
+      }
     }
     XFree(list);
   }
@@ -221,63 +278,91 @@ bool StartX11Presentation(void* display, unsigned long window) {
                                    static_cast<uint32_t>(v->red_mask),
                                    static_cast<uint32_t>(v->green_mask),
                                    static_cast<uint32_t>(v->blue_mask),
-                                   ImageByteOrder(state.display) == MSBFirst};
-  if (!DescribeX11PixelFormat(description, &state.format)) return false;
-  state.visual = v;
-  state.depth = attributes.depth;
-  state.gc = XCreateGC(state.display, window, 0, nullptr);
-  state.canShare = XShmQueryExtension(state.display);
-  state.completionType = XShmGetEventBase(state.display) + ShmCompletion;
-  state.width = state.height = 0;
-  state.nextShared = 0;
-  return state.gc != nullptr;
+                                   ImageByteOrder(d) == MSBFirst};
+  auto* p = new (std::nothrow) X11Presentation{};
+  if (!p) return nullptr;
+  if (!DescribeX11PixelFormat(description, &p->format)) {
+    delete p;
+    return nullptr;
+  }
+  p->display = d;
+  p->window = window;
+  p->visual = v;
+  p->depth = attributes.depth;
+  p->scanlinePad = scanlinePad;
+  p->mostSignificantFirst = ImageByteOrder(d) == MSBFirst;
+  p->gc = XCreateGC(d, window, 0, nullptr);
+  if (!p->gc) {
+    delete p;
+    return nullptr;
+  }
+  p->canShare = XShmQueryExtension(d);
+  p->completionType = XShmGetEventBase(d) + ShmCompletion;
+  return p;
 }
 
-void EndX11Presentation() {
-  if (!state.display) return;
-  FreeImages();
-  if (state.gc) XFreeGC(state.display, state.gc);
-  state = X11Presentation{};
+void EndX11Presentation(X11Presentation* p) {
+  if (!p) return;
+  FreeSegments(p);
+  XFreeGC(p->display, p->gc);
+  delete p;
 }
 
-bool ShowX11Rects(const X11Picture& picture, int32_t width, int32_t height, const PixelRect* rects,
-                  size_t count) {
-  if (!state.gc || width <= 0 || height <= 0) return false;
-  if ((width != state.width || height != state.height) && !MakeImages(width, height)) return false;
+bool ShowX11Rects(X11Presentation* p, const X11Picture& picture, int32_t width, int32_t height,
+                  const PixelRect* rects, size_t count) {
+  if (!p || width <= 0 || height <= 0) return false;
+  if (width != p->width || height != p->height) MakeSegments(p, width, height);
   if (count == 0) return true;
-  const int shared = FreeSharedImage();
-  const int used = shared >= 0 ? shared : kCoreImage;
-  Image& i = state.images[used];
-  NoteShown(rects, count);
-  CatchUp(&i, picture);
+  const PixelRect inPicture{picture.dx, picture.dy, picture.width, picture.height};
+  Segment* s = SegmentToWrite(p);
+  size_t used = 0;
+  int lastShared = -1;  // the last rectangle put from the segment asks for word that it was read
+  for (size_t k = 0; s && k < count; ++k) {
+    PixelRect r;
+    if (!IntersectPixelRects(rects[k], inPicture, &r)) continue;
+    const size_t bytes = RowBytes(*p, r.w) * static_cast<size_t>(r.h);
+    if (used + bytes > s->bytes) continue;
+    lastShared = static_cast<int>(k);
+    used += (bytes + kPackAlignment - 1) / kPackAlignment * kPackAlignment;
+  }
+  used = 0;
+  bool shown = true;
   for (size_t k = 0; k < count; ++k) {
-    const PixelRect& r = rects[k];
-    if (i.shared) {
-      // Only the last put of a frame asks for word that the server has read the segment.
-      XShmPutImage(state.display, state.window, state.gc, i.image, r.x, r.y, r.x, r.y,
-                   static_cast<unsigned>(r.w), static_cast<unsigned>(r.h), k + 1 == count);
+    PixelRect r;
+    if (!IntersectPixelRects(rects[k], inPicture, &r)) continue;
+    const size_t pitch = RowBytes(*p, r.w);
+    const size_t bytes = pitch * static_cast<size_t>(r.h);
+    if (s && used + bytes <= s->bytes) {
+      auto* to = reinterpret_cast<uint8_t*>(s->info.shmaddr) + used;
+      ConvertRect(*p, picture, r, to, pitch);
+      XImage* header = s->header;
+      header->data = reinterpret_cast<char*>(to);
+      header->width = r.w;
+      header->height = r.h;
+      header->bytes_per_line = static_cast<int>(pitch);
+      XShmPutImage(p->display, p->window, p->gc, header, 0, 0, r.x, r.y, static_cast<unsigned>(r.w),
+                   static_cast<unsigned>(r.h), static_cast<int>(k) == lastShared);
+      used += (bytes + kPackAlignment - 1) / kPackAlignment * kPackAlignment;
     } else {
-      XPutImage(state.display, state.window, state.gc, i.image, r.x, r.y, r.x, r.y,
-                static_cast<unsigned>(r.w), static_cast<unsigned>(r.h));
+      shown = PutCore(p, picture, r) && shown;
     }
   }
-  if (i.shared) {
-    i.busy = true;
-    state.nextShared = 1 - used;
+  if (s && lastShared >= 0) {
+    s->busy = true;
+    p->nextSegment = static_cast<int>((s - p->segments + 1) % kSegments);
   }
   // Sent now, so that the picture is on its way when Present returns (a flush
   // writes; it waits for nothing).
-  XFlush(state.display);
-  return true;
+  XFlush(p->display);
+  return shown;
 }
 
-void NoteX11Event(const void* xEvent) {
+void NoteX11Event(X11Presentation* p, const void* xEvent) {
   const auto* event = static_cast<const XEvent*>(xEvent);
-  if (!state.display || !state.canShare || event->type != state.completionType) return;
+  if (!p || !p->canShare || event->type != p->completionType) return;
   const auto* done = reinterpret_cast<const XShmCompletionEvent*>(event);
-  for (int k = 0; k < 2; ++k) {
-    if (state.images[k].image && state.images[k].segment.shmseg == done->shmseg) {
-      state.images[k].busy = false;
-    }
+  if (done->drawable != p->window) return;
+  for (Segment& s : p->segments) {
+    if (s.header && s.info.shmseg == done->shmseg) s.busy = false;
   }
 }

@@ -1,7 +1,9 @@
-// Shows rectangles of a 32-bit picture in an X11 window: shared-memory images
-// on two segments used in turn, each written again only after the server said
-// it has read it, and core images where the display cannot share memory. No
-// round trip per frame: the server's answers arrive with the window's events.
+// Shows rectangles of a 32-bit picture in an X11 window: each frame's changed
+// rectangles packed into one of two small shared-memory segments used in turn,
+// each written again only after the server said it has read it, and core
+// images where the display cannot share memory or a frame's rectangles do not
+// fit. No round trip per frame: the server's answers arrive with the window's
+// events.
 #pragma once
 
 #include <cstddef>
@@ -17,14 +19,18 @@ struct X11Picture {
   int32_t width, height, dx, dy;
 };
 
+// What is shown in one window.
+struct X11Presentation;
+
 // Starts showing in `window` of `display` (an Xlib Display*, the caller's
-// connection, whose events the caller reads and passes to NoteX11Event). False
+// connection, whose events the caller reads and passes to NoteX11Event). Null
 // when the window's visual cannot show the picture or the window is gone.
-bool StartX11Presentation(void* display, unsigned long window);
-void EndX11Presentation();
+X11Presentation* StartX11Presentation(void* display, unsigned long window);
+void EndX11Presentation(X11Presentation* presentation);
 // Shows the rectangles (window coordinates, inside width x height, the window's
 // size now) of the picture; false when nothing could be made to show them.
-bool ShowX11Rects(const X11Picture& picture, int32_t width, int32_t height, const PixelRect* rects,
-                  size_t count);
-// The connection's events: a segment's completion makes it free again.
-void NoteX11Event(const void* xEvent);
+bool ShowX11Rects(X11Presentation* presentation, const X11Picture& picture, int32_t width,
+                  int32_t height, const PixelRect* rects, size_t count);
+// An event of the presentation's connection: a segment's completion makes it
+// free again.
+void NoteX11Event(X11Presentation* presentation, const void* xEvent);
