@@ -4,7 +4,8 @@
 # computed from the linked libraries), exactly the expected files owned by root,
 # a stripped program, the copyright file, the changelog and the manual page
 # compressed with gzip -9n, and lintian with no error and no warning. Then installs it for real into a throwaway Debian 12 root
-# (debootstrap, cached under build/debian12, and chroot; never the host): apt-get
+# (debootstrap once per machine, kept in $VENNARK_CACHE/debian12, and chroot;
+# never the host): apt-get
 # install of the .deb with its dependencies, the installed program and its
 # XScreenSaver module link answer --version, without a display the program ends
 # with code 1 and one line; apt-get remove leaves none of its files, and a purge
@@ -13,7 +14,8 @@
 # (tests/e2e/lib/readme_steps.sh): make run, make install, make uninstall.
 # Exits 77 after the package checks when the root cannot be made or entered here
 # (not root, no debootstrap, no network to the Debian mirror).
-# Usage: tests/e2e/package.sh (VENNARK_DEBIAN_MIRROR overrides the mirror).
+# Usage: tests/e2e/package.sh (VENNARK_DEBIAN_MIRROR overrides the mirror;
+# VENNARK_CACHE defaults to ${XDG_CACHE_HOME:-$HOME/.cache}/vennark).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -119,15 +121,32 @@ else
 fi
 finish
 
-# A throwaway Debian 12 root: made once by debootstrap and kept under build/,
-# copied for every run so that each install starts from a fresh system.
+# A throwaway Debian 12 root: made once per machine by debootstrap and kept in
+# the cache that every clone shares, copied for every run so that each install
+# starts from a fresh system.
 [ "$(id -u)" -eq 0 ] || skip "chroot needs root (this runs as $(id -un))"
 command -v debootstrap >/dev/null || skip "no debootstrap (run scripts/bootstrap)"
-cache=$root/build/debian12
+cache=${VENNARK_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vennark}/debian12
 pristine=$cache/root
-if [ ! -f "$cache/root.done" ]; then
+mkdir -p "$cache"
+# One maker at a time; a run that waited finds the root made. Copies are taken
+# under a shared hold, so that no root is remade while it is being copied.
+exec 9>"$cache/lock"
+flock 9
+# Made to the end, and still holding what the test runs in it.
+whole() {
+  [ -f "$cache/root.done" ] || return 1
+  local file
+  for file in usr/bin/apt-get usr/bin/dpkg usr/bin/sh usr/bin/find usr/sbin/policy-rc.d \
+    var/lib/dpkg/status etc/apt/sources.list; do
+    [ -e "$pristine/$file" ] || return 1
+  done
+  chroot "$pristine" /bin/true 2>/dev/null
+}
+if ! whole; then
+  [ -f "$cache/root.done" ] && echo "package: the Debian 12 root in $pristine is damaged: made afresh"
+  rm -f "$cache/root.done"
   rm -rf "$pristine" "$cache/root.partial"
-  mkdir -p "$cache"
   echo "package: debootstrap of Debian 12 into $pristine (once; about a minute)"
   if ! timeout 600 debootstrap --variant=minbase bookworm "$cache/root.partial" "$mirror" \
     >"$cache/debootstrap.log" 2>&1; then
@@ -142,6 +161,7 @@ fi
 chroot "$pristine" /bin/true 2>"$work/err" || skip "chroot does not work here: $(head -n 1 "$work/err")"
 
 chroot_dir=$(mktemp -d "$cache/run.XXXXXX")
+flock -s 9
 cp -a "$pristine/." "$chroot_dir/" || {
   echo "package: cannot copy the Debian root" >&2
   exit 1

@@ -89,12 +89,20 @@ if start; then
   xdotool mousemove 100 100
   sleep 1
   [ "$($tools cursor)" = hidden ] || fail "the pointer is visible over the saver"
-  xwd -root -silent | convert xwd:- "$work/screen.ppm"
-  read -r colours lit < <($tools colours "$work/screen.ppm")
+  # Rings on black within 10 s: on a busy machine the first frames may come
+  # later than the window, which holds what was under it until then.
   total=$((display_width * display_height))
-  [ "$colours" -ge 2 ] || fail "only $colours colours after a second"
+  deadline=$((SECONDS + 10))
+  while :; do
+    xwd -root -silent | convert xwd:- "$work/screen.ppm"
+    read -r colours lit < <($tools colours "$work/screen.ppm")
+    [ "$colours" -ge 2 ] && [ "$lit" -gt 0 ] && [ "$lit" -lt $((total * 9 / 10)) ] && break
+    [ "$SECONDS" -ge "$deadline" ] && break
+    sleep 0.5
+  done
+  [ "$colours" -ge 2 ] || fail "only $colours colours after 10 s"
   [ "$lit" -gt 0 ] && [ "$lit" -lt $((total * 9 / 10)) ] ||
-    fail "$lit of $total pixels lit: not rings on black"
+    fail "$lit of $total pixels lit after 10 s: not rings on black"
   [ -n "${VENNARK_SCREENSHOT:-}" ] && convert "$work/screen.ppm" "$VENNARK_SCREENSHOT"
   $tools close "$window"
   sleep 0.5

@@ -23,7 +23,8 @@ command -v Xvfb >/dev/null || {
 source "$root/tests/e2e/lib/xvfb.sh"
 work=$(mktemp -d)
 trap 'stop_xvfb; rm -rf "$work"' EXIT
-start_xvfb 8192x8192x24 || {
+# A server that clears 256 MiB for its screen takes a while on a busy machine.
+start_xvfb 8192x8192x24 120 || {
   echo "saver_memory: SKIPPED: Xvfb did not start an 8192x8192 display" >&2
   exit 77
 }

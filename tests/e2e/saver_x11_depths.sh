@@ -6,8 +6,14 @@
 # and frames, brought to the display's format (channels cut to their top bits,
 # or widened by repeating them); at depth 8 (PseudoColor) the program says in
 # one line that it cannot show pictures there and exits 1 at once. A display
-# without MIT-SHM (as over TCP) gets core images and the same picture. Each
-# depth gets a private Xvfb; VENNARK_LINUX_BIN is the folder of the programs (default build/linux/bin).
+# without MIT-SHM (as over TCP) gets core images and the same picture; so does
+# a program whose segments the server cannot attach (the program in an IPC
+# namespace of its own, as a server on another machine or in a container is).
+# Which images drew the frames is seen from outside, by the bytes the program
+# writes (/proc/PID/io): with MIT-SHM a frame is a few requests, while a core
+# image carries its pixels, so a program that stops using its segments fails.
+# Each depth gets a private Xvfb; VENNARK_LINUX_BIN is the folder of the
+# programs (default build/linux/bin).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -58,12 +64,33 @@ cases="
 8  given  refusal  shm
 24 own    picture  noshm
 16 given  picture  noshm
+24 own    picture  refused
+16 given  picture  refused
 "
 
 failures=0
 fail() { say "$*"; failures=$((failures + 1)); }
 
-start_display() {  # DEPTH shm|noshm: a private Xvfb of that depth, as DISPLAY
+# The program in an IPC namespace of its own, where the server cannot see its
+# segments; as root, or else in a user namespace of its own.
+if unshare --ipc true 2>/dev/null; then
+  apart=(unshare --ipc)
+elif unshare --user --map-root-user --ipc true 2>/dev/null; then
+  apart=(unshare --user --map-root-user --ipc)
+else
+  apart=()
+  say "SKIPPED: the cases where the server cannot attach the segments: unshare --ipc is refused here"
+  cases=$(grep -v ' refused$' <<<"$cases")
+  skipped=1
+fi
+
+# Bytes the program wrote per frame shown, by "DEPTH WINDOW SERVER": the same
+# frames cost the same bytes as core images, and a few requests through shared
+# segments (where some frames still go as core images while both segments are
+# being read, more on a busy machine).
+declare -A per_frame_of=()
+
+start_display() {  # DEPTH shm|noshm|refused: a private Xvfb of that depth, as DISPLAY
   local without=()
   [ "$2" = noshm ] && without=(-extension MIT-SHM)
   start_xvfb "${screen}x$1" 30 "${without[@]}" || return 1
@@ -82,8 +109,9 @@ wait_frames() {
 
 run_case() {  # DEPTH WINDOW EXPECTED SERVER
   local depth=$1 mode=$2 expected=$3 size=$screen window="" arguments=() status
-  local name="depth $depth, $mode window"
+  local name="depth $depth, $mode window" runner=()
   [ "$4" = noshm ] && name="$name, no MIT-SHM"
+  [ "$4" = refused ] && name="$name, segments refused" runner=("${apart[@]}")
   if [ "$mode" = given ]; then
     $tools window "${given%x*}" "${given#*x}" >"$work/holder" &
     holder_pid=$!
@@ -97,8 +125,9 @@ run_case() {  # DEPTH WINDOW EXPECTED SERVER
     arguments=(-root)
   fi
   rm -f "$work/frames"
-  env -u XSCREENSAVER_WINDOW "$bin/vennark" "${arguments[@]}" --seed "$seed" --frames "$frames" \
-    --frames-report "$work/frames" -delay=0 >"$work/out" 2>&1 &
+  # unshare and env each exec the next, so that $pid is the program itself.
+  "${runner[@]}" env -u XSCREENSAVER_WINDOW "$bin/vennark" "${arguments[@]}" --seed "$seed" \
+    --frames "$frames" --frames-report "$work/frames" -delay=0 >"$work/out" 2>&1 &
   pid=$!
   if [ "$expected" = refusal ]; then
     for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -123,6 +152,16 @@ run_case() {  # DEPTH WINDOW EXPECTED SERVER
     fail "$name: ${frames} frames were not shown: $(cat "$work/out")"
     stop_all_but_display
     return
+  fi
+  local written per_frame
+  # Written so far, most of it while the frames were drawn.
+  written=$(awk '/^wchar:/ { print $2 }' "/proc/$pid/io" 2>/dev/null)
+  if [ -z "$written" ]; then
+    fail "$name: cannot read the program's /proc/$pid/io"
+  else
+    per_frame=$((written / frames))
+    per_frame_of["$depth $mode $4"]=$per_frame
+    echo "saver_x11_depths: $name: $per_frame bytes written per frame"
   fi
   if [ "$mode" = own ]; then
     window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
@@ -178,5 +217,22 @@ while read -r depth mode expected server; do
 done <<<"$cases"
 stop_all
 
+# Where a case ran both ways: through shared segments, less than half the bytes
+# of core images (most frames shared); with the segments refused, core images.
+for key in "${!per_frame_of[@]}"; do
+  [[ $key == *" noshm" ]] || continue
+  core=${per_frame_of[$key]} case=${key% noshm}
+  name="depth ${case% *}, ${case#* } window"
+  shared=${per_frame_of["$case shm"]:-}
+  if [ -n "$shared" ] && [ $((2 * shared)) -ge "$core" ]; then
+    fail "$name: $shared bytes a frame with MIT-SHM, $core without: most frames went as core images, not through the shared segments"
+  fi
+  refused=${per_frame_of["$case refused"]:-}
+  if [ -n "$refused" ] && [ $((2 * refused)) -lt "$core" ]; then
+    fail "$name: $refused bytes a frame with the segments refused, $core without MIT-SHM: the segments were not refused, and this case tests nothing"
+  fi
+done
+
 [ "$failures" -eq 0 ] || { say "$failures failures"; exit 1; }
+[ -n "${skipped:-}" ] && exit 77
 echo "saver_x11_depths: all cases pass"

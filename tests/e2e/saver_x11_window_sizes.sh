@@ -3,7 +3,10 @@
 # 1x1 up: in windows of 1x1, 2x2, 1x10 and 10x1 it keeps showing frames; in a
 # window that starts at 1x1, grows, shrinks to 1x1 again and grows once more it
 # follows every size and shows rings after each growth. SIGTERM ends it by
-# that signal (status 143). Starts a private Xvfb;
+# that signal (status 143). All of it on a display with MIT-SHM (shared
+# images, whose page-rounded segments hide a write past an image's end) and on
+# one without it (images in the program's own memory, as over TCP), each a
+# private Xvfb;
 # VENNARK_LINUX_BIN is the folder of the programs (default build/linux/bin).
 set -uo pipefail
 
@@ -22,16 +25,14 @@ holder_pid=""
 trap '[ -n "$pid" ] && end_process "$pid"; [ -n "$holder_pid" ] && end_process "$holder_pid"; stop_xvfb; rm -rf "$work"' EXIT
 
 say() { echo "saver_x11_window_sizes: $*" >&2; }
-for tool in Xvfb xdotool python3; do
+for tool in Xvfb xdotool xdpyinfo python3; do
   command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed"; exit 77; }
 done
 [ -x "$bin/vennark" ] || { say "no program at $bin/vennark"; exit 1; }
 
-start_xvfb 640x480x24 || { say "Xvfb did not start"; exit 1; }
-export DISPLAY=$xvfb_display
-
 failures=0
-fail() { say "$*"; failures=$((failures + 1)); }
+server=""
+fail() { say "${server:+$server: }$*"; failures=$((failures + 1)); }
 
 frames_now() { cat "$work/frames" 2>/dev/null || echo 0; }
 
@@ -92,26 +93,43 @@ resize() {  # W H
   xdotool windowsize "$window" "$1" "$2"
 }
 
-for size in 1x1 2x2 1x10 10x1; do
-  start "${size%x*}" "${size#*x}"
-  frames_go_on "a ${size} window" && echo "saver_x11_window_sizes: a $size window shows frames"
-  stop "a $size window"
-done
-
-start 1 1
-frames_go_on "growing window at 1x1"
-steps="320x240 1x1 160x120 1x1 200x40"
-for size in $steps; do
-  resize "${size%x*}" "${size#*x}"
-  frames_go_on "growing window at $size" || break
-  if [ "$size" != 1x1 ]; then
-    rings_shown "growing window at $size" || break
-    got=$($pixels lit "$window")
-    [[ $got == "$size "* ]] || { fail "the window is not $size: $got"; break; }
+for server in "with MIT-SHM" "without MIT-SHM"; do
+  without=()
+  [ "$server" = "without MIT-SHM" ] && without=(-extension MIT-SHM)
+  start_xvfb 640x480x24 30 "${without[@]}" || { fail "Xvfb did not start"; continue; }
+  export DISPLAY=$xvfb_display
+  if [ ${#without[@]} -gt 0 ] && xdpyinfo -queryExtensions | grep -q MIT-SHM; then
+    fail "Xvfb kept MIT-SHM"
+    stop_xvfb
+    continue
   fi
-  echo "saver_x11_window_sizes: the window made $size: $($pixels lit "$window")"
+
+  for size in 1x1 2x2 1x10 10x1; do
+    start "${size%x*}" "${size#*x}"
+    frames_go_on "a ${size} window" && echo "saver_x11_window_sizes: $server: a $size window shows frames"
+    stop "a $size window"
+  done
+
+  # Sizes that are not whole 16-pixel cells, shrinking as well as growing.
+  start 1 1
+  frames_go_on "growing window at 1x1"
+  steps="320x240 1x1 160x120 1x1 200x40 37x23 200x150"
+  for size in $steps; do
+    resize "${size%x*}" "${size#*x}"
+    frames_go_on "growing window at $size" || break
+    # Rings are sure to cross a window of 40 x 40 and more within the wait.
+    if [ "${size%x*}" -ge 40 ] && [ "${size#*x}" -ge 40 ]; then
+      rings_shown "growing window at $size" || break
+    fi
+    if [ "$size" != 1x1 ]; then
+      got=$($pixels lit "$window")
+      [[ $got == "$size "* ]] || { fail "the window is not $size: $got"; break; }
+    fi
+    echo "saver_x11_window_sizes: $server: the window made $size: $($pixels lit "$window")"
+  done
+  stop "growing window"
+  stop_xvfb
 done
-stop "growing window"
 
 [ "$failures" -eq 0 ] || { say "$failures failures"; exit 1; }
 echo "saver_x11_window_sizes: all cases pass"
