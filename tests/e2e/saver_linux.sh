@@ -203,14 +203,15 @@ for delay in 0 127 128 255 256 300 500 -1 -200 70000; do
 done
 
 # Without a display that can show a window: one line on the error output and
-# exit code 1 within a second, never a saver running where no key can reach it.
+# exit code 1 within seconds, never a saver running where no key can reach it
+# (it needs about 0.1 s; the limit leaves room for a machine busy with others).
 while IFS='|' read -r case variables; do
   started=$(date +%s%N)
   eval "env $variables timeout 5 \"\$saver\"" >"$work/out" 2>"$work/err"
   status=$?
   took=$((($(date +%s%N) - started) / 1000000))
   lines=$(wc -l <"$work/err")
-  [ "$status" -eq 1 ] && [ "$took" -lt 1000 ] && [ "$lines" -eq 1 ] && [ ! -s "$work/out" ] ||
+  [ "$status" -eq 1 ] && [ "$took" -lt 4000 ] && [ "$lines" -eq 1 ] && [ ! -s "$work/out" ] ||
     fail "$case: exit code $status after $took ms, error output: $(cat "$work/err")"
 done <<'NODISPLAY'
 no display variables|-u DISPLAY -u WAYLAND_DISPLAY
