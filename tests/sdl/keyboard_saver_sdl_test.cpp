@@ -20,7 +20,7 @@ class SaverKeysTest : public testing::Test {
 
   void SetUp() override {
     InstallHostWindowSystem(SdlHostWindows());
-    InstallGraphicsDevice(SdlGraphicsDevice());
+    InstallGraphicsDevice(X11GraphicsDevice());
     InstallKeyboardSource(SdlKeyboard());
     InstallSaverClock(PosixClock());
     InitWindowLibrary();
