@@ -10,14 +10,20 @@ void MarkPixelsWritten(DrawingContext* context, const uint8_t* address, size_t b
   }
 }
 
-void FillRow(const PixelTarget& target, int64_t x, int64_t length, int64_t y) {
-  if (y < 0 || y >= target.height) return;
-  if (x < 0) {
-    length += x;
-    x = 0;
+namespace {
+// Cuts the run of `length` pixels from *start to [0, size); false when nothing is left.
+bool ClipRun(int64_t* start, int64_t* length, int64_t size) {
+  if (*start < 0) {
+    *length += *start;
+    *start = 0;
   }
-  if (x + length > target.width) length = target.width - x;
-  if (length <= 0) return;
+  if (*start + *length > size) *length = size - *start;
+  return *length > 0;
+}
+}  // namespace
+
+void FillRow(const PixelTarget& target, int64_t x, int64_t length, int64_t y) {
+  if (y < 0 || y >= target.height || !ClipRun(&x, &length, target.width)) return;
   uint8_t* address = PixelAddress(target, x, y);
   if (target.marks) {
     MarkWritten(target.marks, target.start, address,
@@ -32,13 +38,7 @@ void FillRow(const PixelTarget& target, int64_t x, int64_t length, int64_t y) {
 }
 
 void FillColumn(const PixelTarget& target, int64_t y, int64_t length, int64_t x) {
-  if (x < 0 || x >= target.width) return;
-  if (y < 0) {
-    length += y;
-    y = 0;
-  }
-  if (y + length > target.height) length = target.height - y;
-  if (length <= 0) return;
+  if (x < 0 || x >= target.width || !ClipRun(&y, &length, target.height)) return;
   for (int64_t i = 0; i < length; ++i) StorePixel(target, PixelAddress(target, x, y + i));
 }
 

@@ -119,6 +119,6 @@ GraphicsDevice& Device();
 
 // The bindings.
 GraphicsDevice* Direct3D9Device();        // Windows
-GraphicsDevice* SdlGraphicsDevice();      // Linux
+GraphicsDevice* X11GraphicsDevice();      // Linux, in an X11 window SDL made or took over
 GraphicsDevice* WaylandGraphicsDevice();  // Linux, on a Wayland compositor
 GraphicsDevice* MemoryGraphicsDevice();   // headless

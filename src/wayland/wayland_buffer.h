@@ -20,7 +20,7 @@ struct WaylandBuffer {
 };
 
 // A buffer of that size; null when memory is short. `released` is called, with
-// `owner`, each time the compositor gives it back.
+// `owner`, at each of the compositor's "release" events for it.
 WaylandBuffer* MakeWaylandBuffer(int32_t width, int32_t height, void* owner,
                                  void (*released)(void* owner, WaylandBuffer* buffer));
 void DestroyWaylandBuffer(WaylandBuffer* buffer);

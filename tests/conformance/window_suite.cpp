@@ -141,6 +141,22 @@ class WindowSystem : public testing::Test {
     }
     return done();
   }
+  // The window's client area (origin 0, 0) and its place on the display.
+  void ExpectClientAndPlace(WindowHandle window, int32_t width, int32_t height,
+                            const WindowRect& expected) {
+    WindowRect client{-1, -1, -1, -1};
+    ASSERT_TRUE(windows->GetClientRectangle(window, &client));
+    EXPECT_EQ(client.left, 0);
+    EXPECT_EQ(client.top, 0);
+    EXPECT_EQ(client.right, width);
+    EXPECT_EQ(client.bottom, height);
+    WindowRect place{};
+    ASSERT_TRUE(GetPlaceOnDisplay(window, &place));
+    EXPECT_EQ(place.left, expected.left);
+    EXPECT_EQ(place.top, expected.top);
+    EXPECT_EQ(place.right, expected.right);
+    EXPECT_EQ(place.bottom, expected.bottom);
+  }
   // Pumps until nothing has come for a while.
   void PumpSettled() {
     size_t seen = heard.size();
@@ -183,18 +199,7 @@ TEST_F(WindowSystem, APopupHasExactlyTheClientAreaAndPlaceItWasMadeWithAndStarts
   WindowHandle window = MakePopup({10, 20, 210, 120});
   ASSERT_NE(window, nullptr);
 
-  WindowRect client{-1, -1, -1, -1};
-  ASSERT_TRUE(windows->GetClientRectangle(window, &client));
-  EXPECT_EQ(client.left, 0);
-  EXPECT_EQ(client.top, 0);
-  EXPECT_EQ(client.right, 200);
-  EXPECT_EQ(client.bottom, 100);
-  WindowRect place{};
-  ASSERT_TRUE(GetPlaceOnDisplay(window, &place));
-  EXPECT_EQ(place.left, 10);
-  EXPECT_EQ(place.top, 20);
-  EXPECT_EQ(place.right, 210);
-  EXPECT_EQ(place.bottom, 120);
+  ASSERT_NO_FATAL_FAILURE(ExpectClientAndPlace(window, 200, 100, {10, 20, 210, 120}));
   EXPECT_EQ(windows->GetStyleOf(window) & (WS_POPUP | WS_CHILD | WS_VISIBLE), WS_POPUP);
   EXPECT_TRUE(windows->BelongsToThisProcess(window));
 }
@@ -236,16 +241,7 @@ TEST_F(WindowSystem, MovingAndResizingAWindowTellsItAndItsClientAreaFollows) {
   if (tolerances.heardOwnMoves) {
     EXPECT_TRUE(Carries(LastOf(WM_MOVE, window), 30, 40));
   }
-  WindowRect client{};
-  ASSERT_TRUE(windows->GetClientRectangle(window, &client));
-  EXPECT_EQ(client.right, 300);
-  EXPECT_EQ(client.bottom, 150);
-  WindowRect place{};
-  ASSERT_TRUE(GetPlaceOnDisplay(window, &place));
-  EXPECT_EQ(place.left, 30);
-  EXPECT_EQ(place.top, 40);
-  EXPECT_EQ(place.right, 330);
-  EXPECT_EQ(place.bottom, 190);
+  ExpectClientAndPlace(window, 300, 150, {30, 40, 330, 190});
 }
 
 TEST_F(WindowSystem, PropertiesAreKeptPerWindowAndNamedWithoutRegardToCase) {

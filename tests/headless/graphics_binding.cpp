@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "picture_words.h"
 #include "screen/memory/memory_device.h"
 #include "window/memory/memory_host.h"
 
@@ -27,15 +28,7 @@ std::vector<uint32_t> ReadShownPicture(WindowHandle, int32_t width, int32_t heig
     *whyNot = "nothing presented";
     return {};
   }
-  std::vector<uint32_t> picture;
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      uint32_t word;
-      std::memcpy(&word, pixels + static_cast<size_t>(y) * pitch + x * 4, 4);
-      picture.push_back(word & 0x00FFFFFFu);
-    }
-  }
-  return picture;
+  return PictureWords(pixels, pitch, width, height);
 }
 
 void WaitForTheDisplay(int32_t) {}

@@ -5,14 +5,12 @@
 
 #include "keyboard/keyboard.h"
 #include "keyboard/memory/scripted_keyboard.h"
+#include "saver/memory/headless_bindings.h"
 
 namespace {
 class ScriptedKeyboardTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ResetScriptedKeyboard();
-    InstallKeyboardSource(ScriptedKeyboard());
-  }
+  void SetUp() override { InstallHeadlessBindings(64, 48, 0); }
   void TearDown() override {
     CloseKeyboardInput();
     ResetScriptedKeyboard();

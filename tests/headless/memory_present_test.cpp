@@ -10,6 +10,7 @@
 
 #include "drawing/drawing.h"
 #include "runtime/memory/virtual_clock.h"
+#include "saver/memory/headless_bindings.h"
 #include "screen/memory/memory_device.h"
 #include "screen/screen.h"
 #include "screen/sprites.h"
@@ -74,11 +75,7 @@ class MemoryPresentTest : public testing::Test {
   uint32_t seed = 7;
 
   void SetUp() override {
-    ResetMemoryHostWindows();
-    ResetMemoryDevice();
-    InstallHostWindowSystem(MemoryHostWindows());
-    InstallGraphicsDevice(MemoryGraphicsDevice());
-    InstallSaverClock(VirtualClock());
+    InstallHeadlessBindings(kWidth, kHeight, 0);
     ASSERT_NE(InitScreenSystem(), 0);
     WindowClassSpec hostClass{"PresentTestHost", 0, HostProcedure, -1, true};
     ASSERT_TRUE(HostWindows().RegisterWindowClass(hostClass));

@@ -5,6 +5,7 @@
 #include "keyboard/keyboard.h"
 #include "keyboard/memory/escape_from_sample.h"
 #include "keyboard/memory/scripted_keyboard.h"
+#include "saver/memory/headless_bindings.h"
 
 namespace {
 class EscapeFromSampleTest : public testing::Test {
@@ -14,8 +15,7 @@ class EscapeFromSampleTest : public testing::Test {
     ResetScriptedKeyboard();
   }
   static void Start(int64_t escapeFrom) {
-    ResetScriptedKeyboard();
-    InstallKeyboardSource(ScriptedKeyboardWithEscapeFrom(escapeFrom));
+    InstallHeadlessBindings(64, 48, escapeFrom);
     ASSERT_EQ(InitKeyboardInput(), 1);
   }
 };

@@ -11,7 +11,9 @@
 #include "doubles/recording_device.h"
 #include "drawing/drawing.h"
 #include "drawing/pixel_target.h"
+#include "picture_words.h"
 #include "runtime/memory/virtual_clock.h"
+#include "saver/memory/headless_bindings.h"
 #include "screen/memory/memory_device.h"
 #include "screen/screen.h"
 #include "screen/sprites.h"
@@ -30,11 +32,7 @@ class SpriteDisplayTest : public testing::Test {
   WindowHandle host = nullptr;
 
   void SetUp() override {
-    ResetMemoryHostWindows();
-    ResetMemoryDevice();
-    InstallHostWindowSystem(MemoryHostWindows());
-    InstallGraphicsDevice(MemoryGraphicsDevice());
-    InstallSaverClock(VirtualClock());
+    InstallHeadlessBindings(kWidth, kHeight, 0);
     ASSERT_NE(InitScreenSystem(), 0);
     WindowClassSpec hostClass{"SpriteTestHost", 0, DefaultHostProcedure, -1, true};
     ASSERT_TRUE(HostWindows().RegisterWindowClass(hostClass));
@@ -63,15 +61,7 @@ class SpriteDisplayTest : public testing::Test {
   static uint32_t Red(int32_t x, int32_t y) { return (Pixel(x, y) >> 16) & 0xFF; }
 
   static std::vector<uint32_t> Picture(const uint8_t* pixels, int32_t pitch) {
-    std::vector<uint32_t> words;
-    for (int32_t y = 0; y < kHeight; ++y) {
-      for (int32_t x = 0; x < kWidth; ++x) {
-        uint32_t word;
-        std::memcpy(&word, pixels + static_cast<size_t>(y) * pitch + x * 4, 4);
-        words.push_back(word & 0x00FFFFFFu);
-      }
-    }
-    return words;
+    return PictureWords(pixels, pitch, kWidth, kHeight);
   }
   static std::vector<uint32_t> BackBuffer() {
     int32_t pitch = 0;

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "saver/memory/headless_bindings.h"
 #include "window/memory/memory_host.h"
 #include "window/messages.h"
 #include "window/window.h"
@@ -21,10 +22,8 @@ intptr_t CommandRecorder(WindowHandle window, uint32_t message, uintptr_t wParam
 class MemoryWindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    ResetMemoryHostWindows();
-    InstallHostWindowSystem(MemoryHostWindows());
+    InstallHeadlessBindings(800, 600, 0);
     InitWindowLibrary();
-    SetMemoryDisplaySize(800, 600);
   }
   void TearDown() override {
     EndWindowLibrary();

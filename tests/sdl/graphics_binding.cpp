@@ -29,7 +29,7 @@ bool StartGraphicsBinding(GraphicsBinding* binding, std::string* whyNot) {
     *whyNot = "no X display (DISPLAY is not set)";
     return false;
   }
-  *binding = GraphicsBinding{GraphicsBindingKind::Sdl, SdlGraphicsDevice(), SdlHostWindows()};
+  *binding = GraphicsBinding{GraphicsBindingKind::Sdl, X11GraphicsDevice(), SdlHostWindows()};
   return true;
 }
 

@@ -1,6 +1,8 @@
 // Real keys through the whole chain the saver uses on Linux: the SDL window,
 // the screen opened in it (the keyboard's cooperative window), SDL's keyboard
-// state read once per frame, and the key queries in the saver's order.
+// state read once per frame, and the key queries. Keypad minus and plus held and
+// let go are the keyboard suite's (tests/conformance), and the order their
+// releases are reported in is the keyboard logic's (tests/unit).
 #include <gtest/gtest.h>
 
 #include "keyboard/keyboard.h"
@@ -20,7 +22,7 @@ class SaverKeysTest : public testing::Test {
 
   void SetUp() override {
     InstallHostWindowSystem(SdlHostWindows());
-    InstallGraphicsDevice(SdlGraphicsDevice());
+    InstallGraphicsDevice(X11GraphicsDevice());
     InstallKeyboardSource(SdlKeyboard());
     InstallSaverClock(PosixClock());
     InitWindowLibrary();
@@ -72,29 +74,6 @@ TEST_F(SaverKeysTest, EscapeHeldIsSeenAndItsReleaseReportedOnce) {
     return WasKeyReleased(DIK_ESCAPE_CODE) != 0;
   }));
   EXPECT_EQ(WasKeyReleased(DIK_ESCAPE_CODE), 0);
-}
-
-TEST_F(SaverKeysTest, KeypadMinusAndPlusLetGoAreReportedMinusFirst) {
-  ASSERT_TRUE(Xdotool("keydown KP_Subtract keydown KP_Add"));
-  ASSERT_TRUE(FramesUntil([] {
-    SampleKeyboard();
-    return IsKeyDown(DIK_SUBTRACT_CODE) && IsKeyDown(DIK_ADD_CODE);
-  }));
-  ASSERT_EQ(WasKeyReleased(DIK_SUBTRACT_CODE), 0);
-  ASSERT_EQ(WasKeyReleased(DIK_ADD_CODE), 0);
-
-  ASSERT_TRUE(Xdotool("keyup KP_Subtract keyup KP_Add"));
-  int frame = 0, minusFrame = 0, plusFrame = 0;
-  ASSERT_TRUE(FramesUntil([&] {
-    ++frame;
-    SampleKeyboard();
-    if (WasKeyReleased(DIK_SUBTRACT_CODE))
-      minusFrame = frame;
-    else if (WasKeyReleased(DIK_ADD_CODE))
-      plusFrame = frame;
-    return minusFrame > 0 && plusFrame > 0;
-  }));
-  EXPECT_GT(plusFrame, minusFrame);
 }
 
 TEST_F(SaverKeysTest, KeysAreNotReadWhileAnotherWindowHasTheKeyboard) {

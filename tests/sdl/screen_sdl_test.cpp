@@ -83,7 +83,7 @@ class SdlScreenTest : public testing::TestWithParam<ScreenSize> {
     screenWidth = GetParam().width;
     screenHeight = GetParam().height;
     InstallHostWindowSystem(SdlHostWindows());
-    InstallGraphicsDevice(SdlGraphicsDevice());
+    InstallGraphicsDevice(X11GraphicsDevice());
     InstallSaverClock(PosixClock());
     ASSERT_NE(InitScreenSystem(), 0);
     HostWindows().RegisterWindowClass(WindowClassSpec{kHostClass, 0, HostProcedure, -1, true});
@@ -215,35 +215,6 @@ TEST_P(SdlScreenTest, AWindowMadeLargerShowsAllOfThePictureAgain) {
   ASSERT_EQ(width, screenWidth + 40);
   RingFrames(3);
   EXPECT_EQ(FirstDifferenceFromBackBuffer(host), "none");
-}
-
-TEST_P(SdlScreenTest, TargetsResetBlacksTheBackBufferAndShowingGoesOn) {
-  ClearScreen(0xFFFFFF);
-  ASSERT_NE(MakeSprite(0, screenWidth, screenHeight, 8), nullptr);
-  PlotRed(3, 2);
-  SDL_Event event{};
-  event.type = SDL_RENDER_TARGETS_RESET;
-  SDL_PushEvent(&event);
-  EXPECT_EQ(FlipFrame(), 1);
-  EXPECT_EQ(BackBufferPixel(10, 10), 0u);
-  ShowSprite(0, 0, 0, 255);
-  EXPECT_EQ(FlipFrame(), 1);
-  EXPECT_EQ(BackBufferPixel(3, 2), 0xFF0000u);
-}
-
-TEST_P(SdlScreenTest, DeviceResetIsLostThenResetWithTexturesRestored) {
-  ASSERT_NE(MakeSprite(0, screenWidth, screenHeight, 8), nullptr);
-  PlotRed(3, 2);
-  ShowSprite(0, 0, 0, 255);
-  ASSERT_EQ(FlipFrame(), 1);
-  SDL_Event event{};
-  event.type = SDL_RENDER_DEVICE_RESET;
-  SDL_PushEvent(&event);
-  EXPECT_EQ(FlipFrame(), 1);  // lost, then ready to be reset within the wait
-  EXPECT_EQ(BackBufferPixel(3, 2), 0u);
-  ShowSprite(0, 0, 0, 255);
-  EXPECT_EQ(FlipFrame(), 1);
-  EXPECT_EQ(BackBufferPixel(3, 2), 0xFF0000u);
 }
 
 // The saver closes its host window first and the screen later, at the end of the program.

@@ -379,6 +379,21 @@ Node NodeKind(const std::string& target) {
   }
   return S_ISSOCK(status.st_mode) ? Node::Socket : Node::Writable;
 }
+
+// Where the picture named `path` goes: the descriptor it names (*open >= 0),
+// else its resolved target, a regular file or a node (*node). False, with the
+// reason in *error, where it can go nowhere: a folder, a socket, a name that
+// does not resolve.
+bool FindPictureTarget(const std::string& path, int* open, std::string* target, Node* node,
+                       std::string* error) {
+  *open = NamedDescriptor(path);
+  if (*open >= 0) return true;
+  if (!ResolveTarget(path, target, error)) return false;
+  if (IsFolder(*target)) return (*error = Reason(path, "it is a folder"), false);
+  *node = NodeKind(*target);
+  if (*node == Node::Socket) return (*error = Reason(path, "it is a socket"), false);
+  return true;
+}
 }  // namespace
 
 bool WritePictureFile(const std::string& path, const Picture& picture, std::string* error,
@@ -391,18 +406,15 @@ bool WritePictureFile(const std::string& path, const Picture& picture, std::stri
     *error = Reason(path, "there is no picture to write");
     return false;
   }
-  std::string why;
-  const int open = NamedDescriptor(path);
+  std::string why, target;
+  int open = -1;
+  Node node = Node::None;
+  if (!FindPictureTarget(path, &open, &target, &node, error)) return false;
   if (open >= 0) {
     if (!OpenForWriting(open, &why)) return (*error = Reason(path, why.c_str()), false);
     if (WriteIntoDescriptor(open, format, picture, &why)) return true;
     return (*error = Reason(path, why.c_str()), false);
   }
-  std::string target;
-  if (!ResolveTarget(path, &target, error)) return false;
-  if (IsFolder(target)) return (*error = Reason(path, "it is a folder"), false);
-  const Node node = NodeKind(target);
-  if (node == Node::Socket) return (*error = Reason(path, "it is a socket"), false);
   if (node == Node::Writable) {
     if (WriteIntoNode(target, format, picture, &why)) return true;
     return (*error = Reason(path, why.c_str()), false);
@@ -450,17 +462,14 @@ bool WritePictureFile(const std::string& path, const Picture& picture, std::stri
 }
 
 bool CheckPictureFile(const std::string& path, std::string* error) {
-  const int open = NamedDescriptor(path);
-  std::string why;
+  std::string why, target;
+  int open = -1;
+  Node node = Node::None;
+  if (!FindPictureTarget(path, &open, &target, &node, error)) return false;
   if (open >= 0) {
     if (OpenForWriting(open, &why)) return true;
     return (*error = Reason(path, why.c_str()), false);
   }
-  std::string target;
-  if (!ResolveTarget(path, &target, error)) return false;
-  if (IsFolder(target)) return (*error = Reason(path, "it is a folder"), false);
-  const Node node = NodeKind(target);
-  if (node == Node::Socket) return (*error = Reason(path, "it is a socket"), false);
   // Opening a FIFO to try it would wait for its reader.
   if (node == Node::Writable) {
     if (access(target.c_str(), W_OK) == 0) return true;

@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     InstallHostWindowSystem(SdlHostWindows());
-    InstallGraphicsDevice(SdlGraphicsDevice());
+    InstallGraphicsDevice(X11GraphicsDevice());
     InstallKeyboardSource(SdlKeyboard());
   }
   InstallSaverClock(PosixClock());

@@ -14,7 +14,7 @@
 #include "runtime/whole_number.h"
 #include "saver/hosted_saver.h"
 #include "window/sdl/sdl_host.h"
-#include "window/sdl/x11_window.h"
+#include "x11/x11_window.h"
 
 namespace {
 constexpr uint64_t kLargestWindowId = 0xFFFFFFFFu;  // X ids have 29 bits; 32 are read

@@ -3,7 +3,6 @@
 #include "screen/memory/changed_rects.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "screen/memory/memory_blend.h"
 #include "screen/memory/memory_objects.h"
@@ -146,56 +145,6 @@ void Emit(const std::vector<Growing>& rects, bool all, const PixelRect& source,
 std::vector<Growing> above, now;
 std::vector<uint64_t> bandCells;  // the cells any row of a band changed in
 }  // namespace
-
-bool IntersectPixelRects(const PixelRect& a, const PixelRect& b, PixelRect* both) {
-  const int32_t x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  const int32_t x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
-  if (x0 >= x1 || y0 >= y1) return false;
-  *both = PixelRect{x0, y0, x1 - x0, y1 - y0};
-  return true;
-}
-
-bool PresentedParts(int32_t width, int32_t height, const WindowRect* source,
-                    const WindowRect* destination, PixelRect* from, PixelRect* to) {
-  const PixelRect whole{0, 0, width, height};
-  *from = whole;
-  if (source) {
-    const PixelRect asked{source->left, source->top, source->right - source->left,
-                          source->bottom - source->top};
-    if (!IntersectPixelRects(asked, whole, from)) return false;
-  }
-  *to = *from;
-  if (destination) {
-    *to = PixelRect{destination->left, destination->top, destination->right - destination->left,
-                    destination->bottom - destination->top};
-  }
-  return to->w > 0 && to->h > 0;
-}
-
-void MovePixelRects(std::vector<PixelRect>* rects, int32_t dx, int32_t dy,
-                    const PixelRect& bounds) {
-  size_t kept = 0;
-  for (const PixelRect& r : *rects) {
-    const PixelRect moved{r.x + dx, r.y + dy, r.w, r.h};
-    PixelRect inside;
-    if (IntersectPixelRects(moved, bounds, &inside)) (*rects)[kept++] = inside;
-  }
-  rects->resize(kept);
-}
-
-void StretchPixels(const uint8_t* pixels, size_t pitch, const PixelRect& source,
-                   const PixelRect& destination, const PixelRect& part, uint8_t* target,
-                   size_t targetPitch) {
-  for (int32_t y = 0; y < part.h; ++y) {
-    const int64_t sy = source.y + int64_t{part.y + y - destination.y} * source.h / destination.h;
-    const uint8_t* line = pixels + static_cast<size_t>(sy) * pitch;
-    uint8_t* row = target + static_cast<size_t>(y) * targetPitch;
-    for (int32_t x = 0; x < part.w; ++x) {
-      const int64_t sx = source.x + int64_t{part.x + x - destination.x} * source.w / destination.w;
-      std::memcpy(row + static_cast<size_t>(x) * 4, line + sx * 4, 4);
-    }
-  }
-}
 
 // Rectangles of the back buffer over the changed cells inside source: per band,
 // runs of changed cells with short gaps, cut to the rows that changed, joined

@@ -1,5 +1,5 @@
 // The base of the bindings that keep their pictures in the memory device and
-// only show them their own way (SDL's window, an X11 or Wayland buffer): every
+// only show them their own way (an X11 window, a Wayland surface): every
 // call goes to the memory device unless the binding overrides it. What all of
 // them do alike is here too: the device places vertices itself, the back buffer
 // is kept in 32-bit pixels, and the binding hears when the device is freed.

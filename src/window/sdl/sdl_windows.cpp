@@ -14,7 +14,7 @@
 #include "window/sdl/sdl_host.h"
 #include "window/sdl/sdl_messages.h"
 #include "window/sdl/sdl_window.h"
-#include "window/sdl/x11_window.h"
+#include "x11/x11_window.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // Shows rectangles of a 32-bit picture in an X11 window: each frame's changed
 // rectangles packed into one of two small shared-memory segments used in turn,
-// each written again only after the server said it has read it, and core
-// images where the display cannot share memory or a frame's rectangles do not
-// fit. No round trip per frame: the server's answers arrive with the window's
-// events.
+// each written again only after its completion event (MIT-SHM's word that the
+// server has read it), and core images where the display cannot share memory or
+// a frame's rectangles do not fit. No round trip per frame: the completion
+// events arrive with the window's events.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "screen/memory/changed_rects.h"
+#include "screen/memory/pixel_rect.h"
 
 // Rows of x8r8g8b8 pixels; the window's pixel (x, y) is the picture's
 // (x - dx, y - dy), and only the picture's width x height pixels are there.

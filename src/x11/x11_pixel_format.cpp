@@ -1,6 +1,6 @@
 // Channel levels of 8 bits are cut to narrower channels and widened to wider ones
 // by repeating their top bits (so white stays white at 10 bits).
-#include "screen/x11/x11_pixel_format.h"
+#include "x11/x11_pixel_format.h"
 
 #include <cstring>
 

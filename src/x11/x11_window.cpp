@@ -1,14 +1,15 @@
 // Binds the few X11 calls that a window of another program needs: whether it
 // exists, the virtual root, and its structure events on SDL's connection.
 // The look-ups use a connection of their own to the same display.
-#include "window/sdl/x11_window.h"
+#include "x11/x11_window.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include "screen/x11/x11_pixel_format.h"
+#include "x11/x11_pixel_format.h"
+#include "x11/x11_visual.h"
 
 namespace {
 bool errorSeen = false;
@@ -91,20 +92,7 @@ std::string X11PictureProblem(uint64_t window) {
     visual = attributes.visual;
     depth = attributes.depth;
   }
-  int formats = 0, bitsPerPixel = 0;
-  if (XPixmapFormatValues* list = XListPixmapFormats(display, &formats)) {
-    for (int k = 0; k < formats; ++k) {
-      if (list[k].depth == depth) bitsPerPixel = list[k].bits_per_pixel;
-    }
-    XFree(list);
-  }
-  X11VisualDescription description{visual->c_class,
-                                   depth,
-                                   bitsPerPixel,
-                                   static_cast<uint32_t>(visual->red_mask),
-                                   static_cast<uint32_t>(visual->green_mask),
-                                   static_cast<uint32_t>(visual->blue_mask),
-                                   ImageByteOrder(display) == MSBFirst};
+  const X11VisualDescription description = DescribeX11Visual(display, visual, depth, nullptr);
   XSync(display, False);
   XSetErrorHandler(previous);
   XCloseDisplay(display);

@@ -7,7 +7,7 @@
 // bands, straight from the picture where its pixels are the window's. Not
 // provided: visuals other than TrueColor and DirectColor with 16- or 32-bit
 // pixels, and 24-bit pixels packed in three bytes.
-#include "screen/x11/x11_presentation.h"
+#include "x11/x11_presentation.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -20,7 +20,8 @@
 #include <new>
 #include <vector>
 
-#include "screen/x11/x11_pixel_format.h"
+#include "x11/x11_pixel_format.h"
+#include "x11/x11_visual.h"
 
 namespace {
 constexpr int kSegments = 2;
@@ -134,8 +135,8 @@ void MakeSegments(X11Presentation* p, int32_t width, int32_t height) {
   }
 }
 
-// The segment to write into now: the one not used last if the server has read
-// it, else the other one if that is free; null when both are still busy.
+// The segment to write into now: the one not used last if its completion event
+// has come, else the other one if that is free; null when both are still busy.
 Segment* SegmentToWrite(X11Presentation* p) {
   if (!p->canShare) return nullptr;
   for (int tries = 0; tries < kSegments; ++tries) {
@@ -261,24 +262,9 @@ X11Presentation* StartX11Presentation(void* display, unsigned long window) {
   auto* d = static_cast<Display*>(display);
   XWindowAttributes attributes{};
   if (!XGetWindowAttributes(d, window, &attributes)) return nullptr;
-  int formats = 0, bitsPerPixel = 0, scanlinePad = 32;
-  if (XPixmapFormatValues* list = XListPixmapFormats(d, &formats)) {
-    for (int k = 0; k < formats; ++k) {
-      if (list[k].depth == attributes.depth) {
-        bitsPerPixel = list[k].bits_per_pixel;
-        scanlinePad = list[k].scanline_pad;
-      }
-    }
-    XFree(list);
-  }
+  int scanlinePad = 32;
   Visual* v = attributes.visual;
-  X11VisualDescription description{v->c_class,
-                                   attributes.depth,
-                                   bitsPerPixel,
-                                   static_cast<uint32_t>(v->red_mask),
-                                   static_cast<uint32_t>(v->green_mask),
-                                   static_cast<uint32_t>(v->blue_mask),
-                                   ImageByteOrder(d) == MSBFirst};
+  const X11VisualDescription description = DescribeX11Visual(d, v, attributes.depth, &scanlinePad);
   auto* p = new (std::nothrow) X11Presentation{};
   if (!p) return nullptr;
   if (!DescribeX11PixelFormat(description, &p->format)) {
@@ -290,7 +276,7 @@ X11Presentation* StartX11Presentation(void* display, unsigned long window) {
   p->visual = v;
   p->depth = attributes.depth;
   p->scanlinePad = scanlinePad;
-  p->mostSignificantFirst = ImageByteOrder(d) == MSBFirst;
+  p->mostSignificantFirst = description.mostSignificantFirst;
   p->gc = XCreateGC(d, window, 0, nullptr);
   if (!p->gc) {
     delete p;
@@ -316,7 +302,7 @@ bool ShowX11Rects(X11Presentation* p, const X11Picture& picture, int32_t width, 
   const PixelRect inPicture{picture.dx, picture.dy, picture.width, picture.height};
   Segment* s = SegmentToWrite(p);
   size_t used = 0;
-  int lastShared = -1;  // the last rectangle put from the segment asks for word that it was read
+  int lastShared = -1;  // the last rectangle put from the segment asks for a completion event
   for (size_t k = 0; s && k < count; ++k) {
     PixelRect r;
     if (!IntersectPixelRects(rects[k], inPicture, &r)) continue;
