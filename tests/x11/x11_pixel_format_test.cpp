@@ -2,7 +2,7 @@
 // the picture, and the bytes one picture pixel becomes in each image byte order.
 // The expected bytes are written out as they lie in memory, so that the table
 // holds on a host of either byte order.
-#include "screen/x11/x11_pixel_format.h"
+#include "x11/x11_pixel_format.h"
 
 #include <gtest/gtest.h>
 
