@@ -22,6 +22,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=../tests/e2e/lib/check.sh
+source "$root/tests/e2e/lib/check.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 measured=${VENNARK_BENCH_SECONDS:-10}
 warmup=${VENNARK_BENCH_WARMUP:-3}
@@ -47,17 +49,16 @@ stop() {  # ends the program and the X server started here, if any
 }
 trap 'stop; rm -rf "$work"' EXIT
 
-say() { echo "real_program: $*" >&2; }
 for tool in Xvfb python3; do
-  command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed"; exit 1; }
+  command -v "$tool" >/dev/null || fail_now "cannot run: $tool is not installed"
 done
-[ -x "$bin/vennark" ] || { say "no program at $bin/vennark"; exit 1; }
+[ -x "$bin/vennark" ] || fail_now "no program at $bin/vennark"
 
 headless=${1:-}
 if [ -z "$headless" ]; then
   headless=$work/headless.json
   "$bin/vennark-bench" --benchmark_filter='^(SaverFrame|ChangedPixels)/' --benchmark_out="$headless" \
-    --benchmark_out_format=json >/dev/null || { say "vennark-bench failed"; exit 1; }
+    --benchmark_out_format=json >/dev/null || fail_now "vennark-bench failed"
 fi
 
 ticks=$(getconf CLK_TCK)
@@ -71,7 +72,7 @@ measure() {
   local width=${size%x*} height=${size#*x} before after
   local pin_program=()
   [ -n "$program_cpus" ] && pin_program=(taskset -c "$program_cpus")
-  if ! start_xvfb "${size}x24"; then
+  if ! start_xvfb xvfb_pid xvfb_display "${size}x24"; then
     failed=1
     return
   fi

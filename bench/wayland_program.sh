@@ -16,6 +16,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=../tests/e2e/lib/check.sh
+source "$root/tests/e2e/lib/check.sh"
 # shellcheck source=../tests/e2e/lib/sway.sh
 source "$root/tests/e2e/lib/sway.sh"
 # shellcheck source=../tests/e2e/lib/xvfb.sh
@@ -35,17 +37,16 @@ xvfb_pid="" saver_pid=""
 
 stop() {
   [ -n "$saver_pid" ] && end_process "$saver_pid"
-  stop_xvfb
+  stop_xvfb "${xvfb_pid:-}"
   stop_sway
   saver_pid=""
 }
 trap 'stop; rm -rf "$work"' EXIT
 
-say() { echo "wayland_program: $*" >&2; }
 for tool in Xvfb sway swaymsg setpriv python3; do
-  command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed"; exit 1; }
+  command -v "$tool" >/dev/null || fail_now "cannot run: $tool is not installed"
 done
-[ -x "$bin/vennark" ] || { say "no program at $bin/vennark"; exit 1; }
+[ -x "$bin/vennark" ] || fail_now "no program at $bin/vennark"
 
 # Separate processors for the program and the server, where there are enough.
 pin_program=() pin_server=()
@@ -81,10 +82,10 @@ measure() {
 
 : >"$work/results"
 failed=0
-if start_xvfb "${width}x${height}x24"; then
+if start_xvfb xvfb_pid xvfb_display "${width}x${height}x24"; then
   [ ${#pin_server[@]} -gt 0 ] && taskset -apc 3 "$xvfb_pid" >/dev/null
   measure X11 "$xvfb_pid" -u WAYLAND_DISPLAY DISPLAY="$xvfb_display" || failed=1
-  stop_xvfb
+  stop_xvfb "${xvfb_pid:-}"
 else
   failed=1
 fi

@@ -11,6 +11,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/check.sh
+source "$root/tests/e2e/lib/check.sh"
 # shellcheck source=lib/escape.sh
 source "$root/tests/e2e/lib/escape.sh"
 # shellcheck source=lib/wait.sh
@@ -19,18 +21,16 @@ source "$root/tests/e2e/lib/wait.sh"
 source "$root/tests/e2e/lib/xvfb.sh"
 saver=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark
 work=$(mktemp -d)
-failures=0
 pid=""
-trap '[ -n "$pid" ] && end_process "$pid"; xdotool keyup Escape 2>/dev/null; stop_xvfb; rm -rf "$work"' EXIT
+trap '[ -n "$pid" ] && end_process "$pid"; xdotool keyup Escape 2>/dev/null; stop_xvfb "${xvfb_pid:-}"; rm -rf "$work"' EXIT
 
-fail() { echo "saver_how_to_leave: $*" >&2; failures=$((failures + 1)); }
-[ -x "$saver" ] || { echo "saver_how_to_leave: no program at $saver" >&2; exit 1; }
+[ -x "$saver" ] || fail_now "no program at $saver"
 for tool in script xprop xdotool; do
-  command -v "$tool" >/dev/null || { echo "saver_how_to_leave: missing tool $tool (run scripts/bootstrap)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || fail_now "missing tool $tool (run scripts/bootstrap)"
 done
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 if [ -z "$DISPLAY" ]; then
-  start_xvfb 640x480x24 || exit 1
+  start_xvfb xvfb_pid xvfb_display 640x480x24 || exit 1
   DISPLAY=$xvfb_display
 fi
 # Its own window on this X display: not in XScreenSaver's, not on a compositor.
@@ -113,7 +113,7 @@ said=$(tr -d '\r' <"$work/root-typescript" | grep -v '^Script \(started\|done\)'
 [ -z "$said" ] || fail "with -root from a terminal the program said: '$said'"
 
 if [ "$failures" -gt 0 ]; then
-  echo "saver_how_to_leave: $failures failure(s)" >&2
+  say "$failures failure(s)"
   exit 1
 fi
-echo "saver_how_to_leave: one line from a terminal, none without one or in a given window; the window is named Vennark"
+say "one line from a terminal, none without one or in a given window; the window is named Vennark"

@@ -12,6 +12,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/check.sh
+source "$root/tests/e2e/lib/check.sh"
 # shellcheck source=lib/escape.sh
 source "$root/tests/e2e/lib/escape.sh"
 # shellcheck source=lib/wait.sh
@@ -24,13 +26,11 @@ unset XSCREENSAVER_WINDOW
 saver=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark
 tools="python3 $root/tests/e2e/x11_tools.py"
 work=$(mktemp -d)
-failures=0
 pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; xdotool keyup Escape 2>/dev/null; stop_xvfb; rm -rf "$work"' EXIT
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; xdotool keyup Escape 2>/dev/null; stop_xvfb "${xvfb_pid:-}"; rm -rf "$work"' EXIT
 
-fail() { echo "saver_linux: $*" >&2; failures=$((failures + 1)); }
-[ -n "$DISPLAY" ] || { echo "saver_linux: no X display" >&2; exit 1; }
-[ -x "$saver" ] || { echo "saver_linux: no program at $saver" >&2; exit 1; }
+[ -n "$DISPLAY" ] || fail_now "no X display"
+[ -x "$saver" ] || fail_now "no program at $saver"
 
 read -r display_width display_height < <(xdpyinfo | awk '/dimensions:/ { split($2, s, "x"); print s[1], s[2] }')
 
@@ -47,7 +47,7 @@ start() {
   window=$(wait_for_window "$pid" 60 --pid "$pid")
   local took=$((($(date +%s%N) - started) / 1000000))
   if [ -n "$window" ]; then
-    [ "$took" -gt 5000 ] && echo "saver_linux: the window took $took ms to appear for: $what"
+    [ "$took" -gt 5000 ] && say "the window took $took ms to appear for: $what"
     return 0
   fi
   if kill -0 "$pid" 2>/dev/null; then
@@ -76,7 +76,7 @@ escape_ends() {
     wait_at_most "$pid" 5 "saver_linux: the saver that Escape did not end, after SIGTERM"
   else
     [ "$escape_status" -eq 0 ] || fail "exit code $escape_status after Escape ($*)"
-    echo "saver_linux: ended $(( ($(date +%s%N) - started) / 1000000 )) ms after Escape ($*)"
+    say "ended $(( ($(date +%s%N) - started) / 1000000 )) ms after Escape ($*)"
   fi
   pid=""
 }
@@ -328,7 +328,7 @@ wait "$listener" 2>/dev/null
 # An X server stopped with SIGSTOP while the saver runs on it.
 if command -v Xvfb >/dev/null; then
   for signal in TERM INT; do
-    start_xvfb 320x240x24 10
+    start_xvfb xvfb_pid xvfb_display 320x240x24 10
     launch DISPLAY="$xvfb_display" -- --frames-report "$work/frames" -delay=5
     if wait_until 30 "3 frames on the private display" frames_at_least 3 "$work/frames"; then
       kill -STOP "$xvfb_pid"
@@ -338,10 +338,10 @@ if command -v Xvfb >/dev/null; then
     [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   pid=""
     kill -CONT "$xvfb_pid"
-    stop_xvfb
+    stop_xvfb "${xvfb_pid:-}"
   done
 else
-  echo "saver_linux: SKIPPED the stopped X server: no Xvfb" >&2
+  say "SKIPPED the stopped X server: no Xvfb"
 fi
 
 # On a private display: a parent's wait sees the saver killed by SIGTERM (not
@@ -349,8 +349,8 @@ fi
 # own and exit code 1; a screen wider than the largest picture the device
 # makes (16384) is refused with one line that names that limit.
 if ! command -v Xvfb >/dev/null; then
-  echo "saver_linux: SKIPPED the parent's wait, the X server going away and the largest size: no Xvfb" >&2
-elif ! start_xvfb 320x240x24 30; then
+  say "SKIPPED the parent's wait, the X server going away and the largest size: no Xvfb"
+elif ! start_xvfb xvfb_pid xvfb_display 320x240x24 30; then
   fail "no private display for the parent's wait, the X server going away and the largest size"
 else
   rm -f "$work/frames"
@@ -369,18 +369,18 @@ else
       fail "the X server gone: exit code $status, output: $(cat "$work/out")"
   fi
   pid=""
-  stop_xvfb
+  stop_xvfb "${xvfb_pid:-}"
 
   for geometry in 16385x64x24 64x16385x24; do
-    if start_xvfb "$geometry" 30; then
+    if start_xvfb xvfb_pid xvfb_display "$geometry" 30; then
       env -u WAYLAND_DISPLAY DISPLAY="$xvfb_display" timeout 20 "$saver" >"$work/out" 2>&1
       status=$?
       size=${geometry%x24}
       [ "$status" = 1 ] && [ "$(cat "$work/out")" = "vennark: cannot make a screen of ${size/x/ x } pixels (the largest picture the device makes is 16384 x 16384)" ] ||
         fail "a $geometry screen: exit code $status, output: $(cat "$work/out")"
-      stop_xvfb
+      stop_xvfb "${xvfb_pid:-}"
     else
-      echo "saver_linux: SKIPPED the $geometry screen: Xvfb did not start with it" >&2
+      say "SKIPPED the $geometry screen: Xvfb did not start with it"
     fi
   done
 fi
@@ -390,7 +390,7 @@ fi
 # earlier run can have left a bus; what the saver started carries its marker
 # in its environment.
 if command -v dbus-launch >/dev/null && command -v Xvfb >/dev/null; then
-  start_xvfb 320x240x24 10
+  start_xvfb xvfb_pid xvfb_display 320x240x24 10
   marker="VENNARK_BUS_PROBE=$$"
   launch -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work" DISPLAY="$xvfb_display" \
     "$marker" -- --frames-report "$work/frames" -delay=5
@@ -406,10 +406,10 @@ if command -v dbus-launch >/dev/null && command -v Xvfb >/dev/null; then
     # shellcheck disable=SC2086 # one number each
     kill $left 2>/dev/null
   fi
-  stop_xvfb
+  stop_xvfb "${xvfb_pid:-}"
 else
-  echo "saver_linux: SKIPPED the session bus check: no dbus-launch (dbus-x11) or no Xvfb" >&2
+  say "SKIPPED the session bus check: no dbus-launch (dbus-x11) or no Xvfb"
 fi
 
-[ "$failures" -eq 0 ] && echo "saver_linux: all checks passed"
+[ "$failures" -eq 0 ] && say "all checks passed"
 [ "$failures" -eq 0 ]

@@ -9,6 +9,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/check.sh
+source "$root/tests/e2e/lib/check.sh"
 # shellcheck source=lib/escape.sh
 source "$root/tests/e2e/lib/escape.sh"
 # shellcheck source=lib/wait.sh
@@ -24,19 +26,17 @@ height=240
 frames=120
 work=$(mktemp -d)
 pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_xvfb; rm -rf "$work"' EXIT
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_xvfb "${xvfb_pid:-}"; rm -rf "$work"' EXIT
 
-command -v Xvfb >/dev/null || { echo "saver_linux_16bit: no Xvfb here" >&2; exit 77; }
-[ -x "$saver" ] || { echo "saver_linux_16bit: no program at $saver" >&2; exit 1; }
+command -v Xvfb >/dev/null || { say "no Xvfb here"; exit 77; }
+[ -x "$saver" ] || fail_now "no program at $saver"
 
-start_xvfb "${width}x${height}x16" || exit 1
+start_xvfb xvfb_pid xvfb_display "${width}x${height}x16" || exit 1
 display=$xvfb_display
 export DISPLAY=$display
 depth=$(xdpyinfo 2>/dev/null | awk '/depth of root window/ { print $5; exit }')
-[ "$depth" = 16 ] || { echo "saver_linux_16bit: no 16-bit display at $display" >&2; exit 77; }
+[ "$depth" = 16 ] || { say "no 16-bit display at $display"; exit 77; }
 
-failures=0
-fail() { echo "saver_linux_16bit: $*" >&2; failures=$((failures + 1)); }
 
 bin=$(dirname "$saver")
 if [ -x "$bin/vennark-sdl-tests" ]; then
@@ -73,5 +73,5 @@ else
   fi
 fi
 
-[ "$failures" -eq 0 ] && echo "saver_linux_16bit: all checks passed"
+[ "$failures" -eq 0 ] && say "all checks passed"
 [ "$failures" -eq 0 ]

@@ -17,6 +17,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/check.sh
+source "$root/tests/e2e/lib/check.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 tools="python3 $root/tests/e2e/x11_tools.py"
 pixels="python3 $root/tests/e2e/x11_pixels.py"
@@ -35,16 +37,15 @@ holder_pid=""
 
 stop_all() {
   stop_all_but_display
-  stop_xvfb
+  stop_xvfb "${xvfb_pid:-}"
 }
 trap 'stop_all; rm -rf "$work"' EXIT
 
-say() { echo "saver_x11_depths: $*" >&2; }
 for tool in Xvfb xdpyinfo xdotool xwininfo python3; do
   command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed"; exit 77; }
 done
 for program in vennark vennark-render; do
-  [ -x "$bin/$program" ] || { say "no program at $bin/$program"; exit 1; }
+  [ -x "$bin/$program" ] || fail_now "no program at $bin/$program"
 done
 
 # depth  window  what is expected  the X server
@@ -68,8 +69,6 @@ cases="
 16 given  picture  refused
 "
 
-failures=0
-fail() { say "$*"; failures=$((failures + 1)); }
 
 # The program in an IPC namespace of its own, where the server cannot see its
 # segments; as root, or else in a user namespace of its own.
@@ -93,7 +92,7 @@ declare -A per_frame_of=()
 start_display() {  # DEPTH shm|noshm|refused: a private Xvfb of that depth, as DISPLAY
   local without=()
   [ "$2" = noshm ] && without=(-extension MIT-SHM)
-  start_xvfb "${screen}x$1" 30 "${without[@]}" || return 1
+  start_xvfb xvfb_pid xvfb_display "${screen}x$1" 30 "${without[@]}" || return 1
   export DISPLAY=$xvfb_display
 }
 
@@ -140,7 +139,7 @@ run_case() {  # DEPTH WINDOW EXPECTED SERVER
       local wanted="vennark: cannot show pictures on a depth-8 PseudoColor display"
       [ "$status" -eq 1 ] || fail "$name: exit code $status, not 1"
       if [ "$(cat "$work/out")" = "$wanted" ]; then
-        echo "saver_x11_depths: $name: exit code $status, '$wanted'"
+        say "$name: exit code $status, '$wanted'"
       else
         fail "$name: said '$(cat "$work/out")', not '$wanted'"
       fi
@@ -161,7 +160,7 @@ run_case() {  # DEPTH WINDOW EXPECTED SERVER
   else
     per_frame=$((written / frames))
     per_frame_of["$depth $mode $4"]=$per_frame
-    echo "saver_x11_depths: $name: $per_frame bytes written per frame"
+    say "$name: $per_frame bytes written per frame"
   fi
   if [ "$mode" = own ]; then
     window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
@@ -172,7 +171,7 @@ run_case() {  # DEPTH WINDOW EXPECTED SERVER
   sleep 0.5
   local verdict
   if verdict=$($pixels compare "$window" "$work/render.ppm"); then
-    echo "saver_x11_depths: $name: $verdict"
+    say "$name: $verdict"
   else
     fail "$name: $verdict"
   fi
@@ -233,6 +232,6 @@ for key in "${!per_frame_of[@]}"; do
   fi
 done
 
-[ "$failures" -eq 0 ] || { say "$failures failures"; exit 1; }
+[ "$failures" -eq 0 ] || fail_now "$failures failures"
 [ -n "${skipped:-}" ] && exit 77
-echo "saver_x11_depths: all cases pass"
+say "all cases pass"

@@ -11,6 +11,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/check.sh
+source "$root/tests/e2e/lib/check.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 tools="python3 $root/tests/e2e/x11_tools.py"
 pixels="python3 $root/tests/e2e/x11_pixels.py"
@@ -22,17 +24,14 @@ source "$root/tests/e2e/lib/xvfb.sh"
 xvfb_pid=""
 pid=""
 holder_pid=""
-trap '[ -n "$pid" ] && end_process "$pid"; [ -n "$holder_pid" ] && end_process "$holder_pid"; stop_xvfb; rm -rf "$work"' EXIT
+trap '[ -n "$pid" ] && end_process "$pid"; [ -n "$holder_pid" ] && end_process "$holder_pid"; stop_xvfb "${xvfb_pid:-}"; rm -rf "$work"' EXIT
 
-say() { echo "saver_x11_window_sizes: $*" >&2; }
 for tool in Xvfb xdotool xdpyinfo python3; do
   command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed"; exit 77; }
 done
-[ -x "$bin/vennark" ] || { say "no program at $bin/vennark"; exit 1; }
+[ -x "$bin/vennark" ] || fail_now "no program at $bin/vennark"
 
-failures=0
 server=""
-fail() { say "${server:+$server: }$*"; failures=$((failures + 1)); }
 
 frames_now() { cat "$work/frames" 2>/dev/null || echo 0; }
 
@@ -96,17 +95,17 @@ resize() {  # W H
 for server in "with MIT-SHM" "without MIT-SHM"; do
   without=()
   [ "$server" = "without MIT-SHM" ] && without=(-extension MIT-SHM)
-  start_xvfb 640x480x24 30 "${without[@]}" || { fail "Xvfb did not start"; continue; }
+  start_xvfb xvfb_pid xvfb_display 640x480x24 30 "${without[@]}" || { fail "Xvfb did not start"; continue; }
   export DISPLAY=$xvfb_display
   if [ ${#without[@]} -gt 0 ] && xdpyinfo -queryExtensions | grep -q MIT-SHM; then
     fail "Xvfb kept MIT-SHM"
-    stop_xvfb
+    stop_xvfb "${xvfb_pid:-}"
     continue
   fi
 
   for size in 1x1 2x2 1x10 10x1; do
     start "${size%x*}" "${size#*x}"
-    frames_go_on "a ${size} window" && echo "saver_x11_window_sizes: $server: a $size window shows frames"
+    frames_go_on "a ${size} window" && say "$server: a $size window shows frames"
     stop "a $size window"
   done
 
@@ -128,8 +127,8 @@ for server in "with MIT-SHM" "without MIT-SHM"; do
     echo "saver_x11_window_sizes: $server: the window made $size: $($pixels lit "$window")"
   done
   stop "growing window"
-  stop_xvfb
+  stop_xvfb "${xvfb_pid:-}"
 done
 
-[ "$failures" -eq 0 ] || { say "$failures failures"; exit 1; }
-echo "saver_x11_window_sizes: all cases pass"
+[ "$failures" -eq 0 ] || fail_now "$failures failures"
+say "all cases pass"

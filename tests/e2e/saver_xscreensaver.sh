@@ -17,12 +17,13 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/check.sh
+source "$root/tests/e2e/lib/check.sh"
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 saver=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark
 tools="python3 $root/tests/e2e/x11_tools.py"
 work=$(mktemp -d)
 chmod 755 "$work"
-failures=0
 pids=()  # everything this test started, ended on the way out
 
 finish() {
@@ -35,9 +36,8 @@ finish() {
 }
 trap finish EXIT
 
-fail() { echo "saver_xscreensaver: $*" >&2; failures=$((failures + 1)); }
-[ -n "$DISPLAY" ] || { echo "saver_xscreensaver: no X display" >&2; exit 1; }
-[ -x "$saver" ] || { echo "saver_xscreensaver: no program at $saver" >&2; exit 1; }
+[ -n "$DISPLAY" ] || fail_now "no X display"
+[ -x "$saver" ] || fail_now "no program at $saver"
 
 # alive PID: running, and not merely waiting to be reaped.
 alive() {
@@ -89,10 +89,10 @@ make_window() {
 # report WHAT: the program's state, for a check that failed.
 report() {
   if alive "$pid"; then
-    echo "saver_xscreensaver:   ($1: the program is still running; output: $(cat "$work/out"))" >&2
+    say "  ($1: the program is still running; output: $(cat "$work/out"))"
   else
     wait "$pid"
-    echo "saver_xscreensaver:   ($1: the program ended with $?; output: $(cat "$work/out"))" >&2
+    say "  ($1: the program ended with $?; output: $(cat "$work/out"))"
   fi
 }
 
@@ -112,7 +112,7 @@ ends_on_term() {
   status=$?
   [ "$status" -eq 143 ] || fail "$1: status $status after SIGTERM, not 143 (ended by it)"
   [ -s "$work/out" ] && fail "$1: said: $(cat "$work/out")"
-  echo "saver_xscreensaver: $1 ended $((($(date +%s%N) - started) / 1000000)) ms after SIGTERM"
+  say "$1 ended $((($(date +%s%N) - started) / 1000000)) ms after SIGTERM"
 }
 
 # ---- In a window it is given.
@@ -255,7 +255,7 @@ EOF
     why_not="the display refuses connections from $user"
 fi
 if [ -n "$why_not" ]; then
-  echo "saver_xscreensaver: the part in the window given passed; SKIPPED the part inside the daemon: $why_not"
+  say "the part in the window given passed; SKIPPED the part inside the daemon: $why_not"
   exit 77
 fi
 
@@ -283,7 +283,7 @@ for command in -activate "-select 1"; do
   started=$(date +%s%N)
   xscreensaver-command -deactivate >/dev/null 2>&1 || fail "xscreensaver-command -deactivate failed"
   if wait_for 10 gone; then
-    echo "saver_xscreensaver: $command: the module ended $((($(date +%s%N) - started) / 1000000)) ms after -deactivate"
+    say "$command: the module ended $((($(date +%s%N) - started) / 1000000)) ms after -deactivate"
   else
     fail "$command: the module still runs 10 s after -deactivate"
   fi
@@ -294,5 +294,5 @@ grep -E "^vennark|X Error" "$work/daemon.log" >&2 && fail "the module reported e
 grep -E "\(vennark\) exited abnormally" "$work/daemon.log" >&2 &&
   fail "the daemon logged an abnormal end of the module"
 
-[ "$failures" -eq 0 ] && echo "saver_xscreensaver: all checks passed"
+[ "$failures" -eq 0 ] && say "all checks passed"
 [ "$failures" -eq 0 ]

@@ -8,10 +8,12 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/check.sh
+source "$root/tests/e2e/lib/check.sh"
 display=${VENNARK_DISPLAY:-${DISPLAY:-}}
 tests=${VENNARK_WINDOWS_BIN:-$root/build/windows/bin}/vennark-win32-tests.exe
-[ -n "$display" ] || { echo "win32_keyboard: no X display" >&2; exit 1; }
-[ -f "$tests" ] || { echo "win32_keyboard: no program at $tests" >&2; exit 1; }
+[ -n "$display" ] || fail_now "no X display"
+[ -f "$tests" ] || fail_now "no program at $tests"
 export DISPLAY=$display
 
 output=$(mktemp)
@@ -47,12 +49,12 @@ wait "$program"
 status=$?
 if [ "$status" -ne 0 ] || [ "$answered" -ne 0 ]; then
   cat "$output" >&2
-  echo "win32_keyboard: failed (program exit $status)" >&2
+  say "failed (program exit $status)"
   exit 1
 fi
 grep -q "1 test" "$output" && grep -q "PASSED" "$output" || {
   cat "$output" >&2
-  echo "win32_keyboard: the key test did not run" >&2
+  say "the key test did not run"
   exit 1
 }
-echo "win32_keyboard: Escape and the keypad keys seen through DirectInput"
+say "Escape and the keypad keys seen through DirectInput"

@@ -22,13 +22,14 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/check.sh
+source "$root/tests/e2e/lib/check.sh"
 # shellcheck source=lib/escape.sh
 source "$root/tests/e2e/lib/escape.sh"
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 program=${VENNARK_WINDOWS_BIN:-$root/build/windows64/bin}/vennark.exe
 tools="python3 $root/tests/e2e/x11_tools.py"
 work=$(mktemp -d)
-failures=0
 pid=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
@@ -37,9 +38,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "win32_saver: $*" >&2; failures=$((failures + 1)); }
-[ -n "$DISPLAY" ] || { echo "win32_saver: no X display" >&2; exit 1; }
-[ -f "$program" ] || { echo "win32_saver: no program at $program" >&2; exit 1; }
+[ -n "$DISPLAY" ] || fail_now "no X display"
+[ -f "$program" ] || fail_now "no program at $program"
 name="win32_saver ($(basename "$(dirname "$(dirname "$program")")"))"
 
 # Which Wine: the root's unless it cannot be made here. Debian 13's Wine ends

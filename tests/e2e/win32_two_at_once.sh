@@ -11,6 +11,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/check.sh
+source "$root/tests/e2e/lib/check.sh"
 # shellcheck source=lib/escape.sh
 source "$root/tests/e2e/lib/escape.sh"
 # shellcheck source=lib/wait.sh
@@ -18,7 +20,6 @@ source "$root/tests/e2e/lib/wait.sh"
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 bin=${VENNARK_WINDOWS_BIN:-$root/build/windows64/bin}
 work=$(mktemp -d)
-failures=0
 saver=""
 cleanup() {
   [ -n "$saver" ] && kill "$saver" 2>/dev/null && wait "$saver" 2>/dev/null
@@ -27,10 +28,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "win32_two_at_once: $*" >&2; failures=$((failures + 1)); }
-[ -n "$DISPLAY" ] || { echo "win32_two_at_once: no X display" >&2; exit 1; }
+[ -n "$DISPLAY" ] || fail_now "no X display"
 for program in vennark.exe vennark-tests.exe; do
-  [ -f "$bin/$program" ] || { echo "win32_two_at_once: no program at $bin/$program" >&2; exit 1; }
+  [ -f "$bin/$program" ] || fail_now "no program at $bin/$program"
 done
 name="win32_two_at_once ($(basename "$(dirname "$bin")"))"
 # The same Wine, and so the same prefix, as scripts/wine-run will choose.
