@@ -97,10 +97,7 @@ pid=""
 script -qefc "exec '$saver' -root --frames-report '$work/frames'" "$work/root-typescript" \
   </dev/null >/dev/null &
 pid=$!
-deadline=$((SECONDS + 60))
-until [ -s "$work/frames" ] || [ "$SECONDS" -ge "$deadline" ] || ! kill -0 "$pid" 2>/dev/null; do
-  sleep 0.1
-done
+wait_while_running "$pid" 60 "a frame with -root from a terminal" test -s "$work/frames"
 [ -s "$work/frames" ] || fail "with -root from a terminal: no frame reported within 60 s"
 # SIGTERM to the saver itself (script's own shell is replaced by it), as the
 # daemon sends it; script then ends with it.

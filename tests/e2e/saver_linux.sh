@@ -81,6 +81,14 @@ escape_ends() {
   pid=""
 }
 
+# rings_on_black: a screenshot shows rings on black; its colours and lit pixels
+# in colours and lit.
+rings_on_black() {
+  xwd -root -silent | convert xwd:- "$work/screen.ppm"
+  read -r colours lit < <($tools colours "$work/screen.ppm")
+  [ "$colours" -ge 2 ] && [ "$lit" -gt 0 ] && [ "$lit" -lt $((total * 9 / 10)) ]
+}
+
 # The full visit, with the default delay.
 if start; then
   eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -92,14 +100,7 @@ if start; then
   # Rings on black within 10 s: on a busy machine the first frames may come
   # later than the window, which holds what was under it until then.
   total=$((display_width * display_height))
-  deadline=$((SECONDS + 10))
-  while :; do
-    xwd -root -silent | convert xwd:- "$work/screen.ppm"
-    read -r colours lit < <($tools colours "$work/screen.ppm")
-    [ "$colours" -ge 2 ] && [ "$lit" -gt 0 ] && [ "$lit" -lt $((total * 9 / 10)) ] && break
-    [ "$SECONDS" -ge "$deadline" ] && break
-    sleep 0.5
-  done
+  wait_until 10 "rings on black" rings_on_black
   [ "$colours" -ge 2 ] || fail "only $colours colours after 10 s"
   [ "$lit" -gt 0 ] && [ "$lit" -lt $((total * 9 / 10)) ] ||
     fail "$lit of $total pixels lit after 10 s: not rings on black"
@@ -223,25 +224,13 @@ NODISPLAY
 # that signal. Every wait here has a limit and says what it waited for.
 ms_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
 
-# wait_until SECONDS WHAT COMMAND...: polls COMMAND; false, and says so, at the limit.
-wait_until() {
-  local deadline=$((SECONDS + $1)) what=$2
-  shift 2
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || { fail "gave up waiting for $what"; return 1; }
-    sleep 0.05
-  done
-}
-frames_at_least() { [ "$(cat "$2" 2>/dev/null || echo 0)" -ge "$1" ] 2>/dev/null; }
-not_running() { ! kill -0 "$1" 2>/dev/null; }
-
 # stops_by SIGNAL LIMIT_MS WHAT: sends SIGNAL to $pid, which must end by it
 # within LIMIT_MS (it is killed after 5 s).
 stops_by() {
   local signal=$1 limit=$2 what=$3 started status took
   started=$(date +%s%N)
   kill -s "$signal" "$pid"
-  wait_until 5 "$what to end after SIG$signal" not_running "$pid" || kill -KILL "$pid"
+  counting wait_until 5 "$what to end after SIG$signal" not_running "$pid" || kill -KILL "$pid"
   wait "$pid" 2>/dev/null
   status=$?
   took=$(ms_since "$started")
@@ -265,7 +254,7 @@ launch() {
 while IFS='|' read -r case signal args; do
   # shellcheck disable=SC2086 # the options
   launch -- --frames-report "$work/frames" $args
-  wait_until 60 "3 frames of: $case" frames_at_least 3 "$work/frames" &&
+  counting wait_until 60 "3 frames of: $case" frames_at_least "$work/frames" 3 &&
     stops_by "$signal" 1500 "$case"
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   pid=""
@@ -278,7 +267,7 @@ RUNNING
 
 # Started with SIGINT ignored (a background job, nohup): SIGINT stays ignored.
 launch --ignore-signal=INT -- --frames-report "$work/frames" -delay=5
-if wait_until 60 "3 frames with SIGINT ignored" frames_at_least 3 "$work/frames"; then
+if counting wait_until 60 "3 frames with SIGINT ignored" frames_at_least "$work/frames" 3; then
   kill -INT "$pid"
   sleep 1
   kill -0 "$pid" 2>/dev/null || fail "SIGINT ended a saver started with SIGINT ignored"
@@ -313,11 +302,11 @@ number=70
 while [ -e "/tmp/.X11-unix/X$number" ] && [ "$number" -lt 99 ]; do number=$((number + 1)); done
 mkdir -p /tmp/.X11-unix
 silent_display "$number"
-wait_until 20 "the silent display's socket" test -S "/tmp/.X11-unix/X$number"
+counting wait_until 20 "the silent display's socket" test -S "/tmp/.X11-unix/X$number"
 for signal in TERM INT; do
   : >"$work/connected"
   launch -u WAYLAND_DISPLAY DISPLAY=":$number" --
-  wait_until 10 "a connection to the silent display" connected &&
+  counting wait_until 10 "a connection to the silent display" connected &&
     stops_by "$signal" 1000 "waiting for a display that never answers"
   kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   pid=""
@@ -330,7 +319,7 @@ if command -v Xvfb >/dev/null; then
   for signal in TERM INT; do
     start_xvfb xvfb_pid xvfb_display 320x240x24 10
     launch DISPLAY="$xvfb_display" -- --frames-report "$work/frames" -delay=5
-    if wait_until 30 "3 frames on the private display" frames_at_least 3 "$work/frames"; then
+    if counting wait_until 30 "3 frames on the private display" frames_at_least "$work/frames" 3; then
       kill -STOP "$xvfb_pid"
       sleep 0.3
       stops_by "$signal" 4000 "a stopped X server"
@@ -359,7 +348,7 @@ else
   [ "$ended" = "killed by SIGTERM" ] || fail "SIGTERM, seen by the parent's wait: $ended"
 
   launch -u WAYLAND_DISPLAY DISPLAY="$xvfb_display" -- --frames-report "$work/frames" -delay=5
-  if wait_until 30 "3 frames before the X server goes away" frames_at_least 3 "$work/frames"; then
+  if counting wait_until 30 "3 frames before the X server goes away" frames_at_least "$work/frames" 3; then
     kill -KILL "$xvfb_pid"
     wait "$xvfb_pid" 2>/dev/null
     wait_at_most "$pid" 10 "the saver after its X server went away"
@@ -394,7 +383,7 @@ if command -v dbus-launch >/dev/null && command -v Xvfb >/dev/null; then
   marker="VENNARK_BUS_PROBE=$$"
   launch -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work" DISPLAY="$xvfb_display" \
     "$marker" -- --frames-report "$work/frames" -delay=5
-  wait_until 60 "3 frames without a session bus" frames_at_least 3 "$work/frames" &&
+  counting wait_until 60 "3 frames without a session bus" frames_at_least "$work/frames" 3 &&
     stops_by TERM 2000 "without a session bus"
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   pid=""
@@ -411,5 +400,4 @@ else
   say "SKIPPED the session bus check: no dbus-launch (dbus-x11) or no Xvfb"
 fi
 
-[ "$failures" -eq 0 ] && say "all checks passed"
-[ "$failures" -eq 0 ]
+finish "all checks passed"

@@ -17,13 +17,13 @@ bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 idle=3
 work=$(mktemp -d)
 idler="" saver=""
-finish() {
+cleanup() {
   [ -n "$idler" ] && end_process "$idler"
   [ -n "$saver" ] && kill "$saver" 2>/dev/null
   stop_sway
   rm -rf "$work"
 }
-trap finish EXIT
+trap cleanup EXIT
 
 require sway swaymsg swayidle wtype setpriv
 [ -x "$bin/vennark" ] || fail_now "no program at $bin/vennark"

@@ -31,7 +31,7 @@ kept=$root/build/saver_wayland_outputs
 seed=31
 work=$(mktemp -d)
 pid="" copies="" silent_pid=""
-finish() {
+cleanup() {
   [ -n "$pid" ] && end_process "$pid"
   # Copies whose parent was killed end with it; any left are ended here.
   for copy in $copies; do kill "$copy" 2>/dev/null; done
@@ -40,7 +40,7 @@ finish() {
   stop_xvfb "${xvfb_pid:-}"
   rm -rf "$work"
 }
-trap finish EXIT
+trap cleanup EXIT
 
 require sway swaymsg grim wtype setpriv python3 Xvfb xdotool
 for program in vennark vennark-render; do
@@ -55,14 +55,12 @@ start_saver() {
 # copies_of_saver: the saver's copies, one per output, as a list of pids.
 copies_of_saver() { pgrep -P "$pid" | tr '\n' ' '; }
 # wait_copies N SECONDS: until the saver runs N copies; their pids in $copies.
+copies_are() {
+  copies=$(copies_of_saver)
+  [ "$(wc -w <<<"$copies")" -eq "$1" ]
+}
 wait_copies() {
-  local deadline=$(($(date +%s%N) + $2 * 1000000000))
-  while [ "$(date +%s%N)" -lt "$deadline" ]; do
-    copies=$(copies_of_saver)
-    [ "$(wc -w <<<"$copies")" -eq "$1" ] && return 0
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
+  wait_while_running "$pid" "$2" "$1 copies of the saver" copies_are "$1" && return 0
   fail_now "waited $2 s for $1 copies of the saver, one per output; found '$copies': $(cat "$work/out")"
 }
 # wait_end SECONDS WHAT: until the saver ends; its exit code in status, and none of its copies left.
@@ -90,28 +88,27 @@ keep() {
   cp "$@" "$kept/"
 }
 # wait_picture OUTPUT RENDER.ppm SECONDS: until the output shows the render's picture.
+verdict=""
+shows_render() {
+  shoot "$1" "$work/$1.ppm"
+  verdict=$($compare "$2" "$work/$1.ppm")
+}
 wait_picture() {
-  local deadline=$((SECONDS + $3)) verdict=""
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    shoot "$1" "$work/$1.ppm"
-    verdict=$($compare "$2" "$work/$1.ppm") && return 0
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.3
-  done
+  wait_while_running "$pid" "$3" "$1 to show vennark-render's picture" shows_render "$1" "$2" && return 0
   keep "$2" "$work/$1.ppm"
   fail_now "$1 did not show vennark-render's picture within $3 s: $verdict (both in $kept)"
 }
 # wait_still OUTPUT SECONDS: until two screenshots of the output a moment apart are equal.
+still() {
+  sleep 0.5
+  shoot "$1" "$work/$1.next.ppm"
+  $compare "$work/$1.ppm" "$work/$1.next.ppm" >/dev/null && return 0
+  mv "$work/$1.next.ppm" "$work/$1.ppm"
+  return 1
+}
 wait_still() {
-  local deadline=$((SECONDS + $2))
   shoot "$1" "$work/$1.ppm"
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    sleep 0.5
-    shoot "$1" "$work/$1.next.ppm"
-    $compare "$work/$1.ppm" "$work/$1.next.ppm" >/dev/null && return 0
-    mv "$work/$1.next.ppm" "$work/$1.ppm"
-  done
-  fail_now "$1 still changed after $2 s"
+  wait_until "$2" "$1 to stand still" still "$1" || fail_now "$1 still changed after $2 s"
 }
 render() {  # render WIDTHxHEIGHT FRAMES FILE.ppm
   "$bin/vennark-render" --size "$1" --seed "$seed" --frames "$2" --screen "$3" -- -delay=0 ||
@@ -244,8 +241,7 @@ s.bind(sys.argv[1])
 s.listen(8)
 time.sleep(120)' "$silent" &
 silent_pid=$!
-for _ in $(seq 50); do [ -S "$silent" ] && break; sleep 0.1; done
-[ -S "$silent" ] || fail_now "the silent socket did not come up"
+wait_until 5 "the silent socket" test -S "$silent" || fail_now "the silent socket did not come up"
 # Without DISPLAY: exit code 1 and one line, within the limit.
 started=$(date +%s%N)
 env -u DISPLAY WAYLAND_DISPLAY=silent-0 timeout 10 "$bin/vennark" >"$work/silent" 2>&1

@@ -45,15 +45,15 @@ cursor_after_move() {
 [ "$(cursor_after_move 100 100)" = visible ] ||
   fail_now "over sway's empty desktop the cursor is not visible: the test cannot tell a hidden one"
 
+saver_windows() { [ "$(swaymsg -t get_tree | grep -c '"app_id": "vennark"')" -eq "$1" ]; }
 start_saver() {
   "$bin/vennark" >"$work/out" 2>&1 &
   pid=$!
-  local deadline=$((SECONDS + 10))
-  until [ "$(swaymsg -t get_tree | grep -c '"app_id": "vennark"')" -eq "$1" ]; do
-    kill -0 "$pid" 2>/dev/null || fail_now "the saver ended: $(cat "$work/out")"
-    [ "$SECONDS" -lt "$deadline" ] || fail_now "not $1 saver windows in sway's tree within 10 s"
-    sleep 0.1
-  done
+  wait_while_running "$pid" 10 "$1 saver windows in sway's tree" saver_windows "$1"
+  case $? in
+    1) fail_now "not $1 saver windows in sway's tree within 10 s" ;;
+    2) fail_now "the saver ended: $(cat "$work/out")" ;;
+  esac
   sleep 0.5
 }
 end_by_escape() {  # end_by_escape WHAT

@@ -41,25 +41,27 @@ env -i PATH=/usr/bin:/bin HOME="$inner" XDG_RUNTIME_DIR="$inner/runtime" \
   WLR_RENDERER=pixman "${run[@]}" sway -c "$inner/sway.conf" >"$inner/sway.log" 2>&1 &
 inner_pid=$!
 export XDG_RUNTIME_DIR=$inner/runtime
-for _ in $(seq 100); do
+socket="" ipc=""
+inner_answers() {
   socket=$(cd "$XDG_RUNTIME_DIR" && ls wayland-[0-9] 2>/dev/null | head -n 1)
   ipc=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -n 1)
-  [ -n "$socket" ] && [ -n "$ipc" ] && swaymsg -s "$ipc" -t get_outputs >/dev/null 2>&1 && break
-  kill -0 "$inner_pid" 2>/dev/null || fail_now "the nested sway ended: $(tail -n 3 "$inner/sway.log")"
-  sleep 0.1
-done
-[ -n "$ipc" ] || fail_now "the nested sway did not answer within 10 s: $(tail -n 3 "$inner/sway.log")"
+  [ -n "$socket" ] && [ -n "$ipc" ] && swaymsg -s "$ipc" -t get_outputs >/dev/null 2>&1
+}
+wait_while_running "$inner_pid" 10 "the nested sway to answer" inner_answers
+case $? in
+  1) fail_now "the nested sway did not answer within 10 s: $(tail -n 3 "$inner/sway.log")" ;;
+  2) fail_now "the nested sway ended: $(tail -n 3 "$inner/sway.log")" ;;
+esac
 export WAYLAND_DISPLAY=$socket SWAYSOCK=$ipc
 
-# copies_at_most N SECONDS: until the saver runs N copies, one per output.
+# copies_within N SECONDS: until the saver runs N copies, one per output.
+copies_are() { [ "$(pgrep -c -P "$pid")" -eq "$1" ]; }
 copies_within() {
-  local deadline=$((SECONDS + $2))
-  until [ "$(pgrep -c -P "$pid")" -eq "$1" ]; do
-    kill -0 "$pid" 2>/dev/null || fail_now "the saver ended: $(cat "$work/out")"
-    [ "$SECONDS" -lt "$deadline" ] ||
-      fail_now "the saver runs $(pgrep -c -P "$pid") copies after $2 s, not $1"
-    sleep 0.1
-  done
+  wait_while_running "$pid" "$2" "$1 copies of the saver" copies_are "$1"
+  case $? in
+    1) fail_now "the saver runs $(pgrep -c -P "$pid") copies after $2 s, not $1" ;;
+    2) fail_now "the saver ended: $(cat "$work/out")" ;;
+  esac
 }
 "$bin/vennark" >"$work/out" 2>&1 &
 pid=$!

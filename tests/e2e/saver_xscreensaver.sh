@@ -26,7 +26,7 @@ work=$(mktemp -d)
 chmod 755 "$work"
 pids=()  # everything this test started, ended on the way out
 
-finish() {
+cleanup() {
   local p
   [ -n "${daemon_pid:-}" ] && kill "$daemon_pid" 2>/dev/null && sleep 0.5
   # What the daemon ran from the private folder, should it outlive the daemon.
@@ -34,7 +34,7 @@ finish() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   rm -rf "$work"
 }
-trap finish EXIT
+trap cleanup EXIT
 
 [ -n "$DISPLAY" ] || fail_now "no X display"
 [ -x "$saver" ] || fail_now "no program at $saver"

@@ -8,6 +8,8 @@
 # leaves nothing to check after it).
 # finish [TEXT]: at the end: says how many failed and returns 1, or says TEXT
 # (when given) and returns 0.
+# counting COMMAND...: runs COMMAND, which says why when it fails, and counts
+# its failure.
 # require TOOL...: ends the script with 77 (cannot run here), naming the first
 # TOOL that is not installed; require_or_fail TOOL... ends it with 1 instead,
 # for the tools the script must always have.
@@ -33,6 +35,13 @@ finish() {
   fi
   [ $# -eq 0 ] || say "$*"
   return 0
+}
+
+counting() {
+  "$@" && return 0
+  local status=$?
+  failures=$((failures + 1))
+  return "$status"
 }
 
 missing_tool() {

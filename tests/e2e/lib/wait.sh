@@ -4,6 +4,9 @@
 # at most SECONDS, every 50 ms (with --busy without a pause, for a state that
 # lasts only moments). Returns 1 at the limit, having said "gave up waiting S s
 # for WHAT".
+# wait_while_running PID SECONDS WHAT COMMAND...: wait_until COMMAND succeeds,
+# giving up early when the child PID has ended. Returns 0 when COMMAND succeeded,
+# 1 at the limit (said), 2 when PID ended first (what to say then is the caller's).
 # wait_frames FILE COUNT SECONDS [PID]: waits at most SECONDS until the frames
 # report FILE says COUNT frames or more (and gives up at once when the child PID,
 # if given, has ended). Returns 1, having said how many it saw, when it did not.
@@ -34,17 +37,33 @@ wait_until() {
   done
 }
 
-frames_at_least() { [ "$(cat "$1" 2>/dev/null || echo 0)" -ge "$2" ] 2>/dev/null; }
-
-# Frames shown, or the program gone: what wait_frames polls for.
-frames_or_gone() {
-  frames_at_least "$1" "$2" || { [ -n "$3" ] && not_running "$3"; }
+# The command met, or the process gone: what wait_while_running polls for.
+met_or_ended() {
+  local pid=$1
+  shift
+  if "$@"; then
+    met=1
+    return 0
+  fi
+  not_running "$pid"
 }
+
+wait_while_running() {
+  local pid=$1 limit=$2 what=$3 met=0
+  shift 3
+  wait_until "$limit" "$what" met_or_ended "$pid" "$@" || return 1
+  [ "$met" = 1 ] || return 2
+}
+
+frames_at_least() { [ "$(cat "$1" 2>/dev/null || echo 0)" -ge "$2" ] 2>/dev/null; }
 
 wait_frames() {
   local file=$1 count=$2 limit=$3 pid=${4:-} shown
-  wait_until "$limit" "$count frames" frames_or_gone "$file" "$count" "$pid" &&
-    frames_at_least "$file" "$count" && return 0
+  if [ -n "$pid" ]; then
+    wait_while_running "$pid" "$limit" "$count frames" frames_at_least "$file" "$count" && return 0
+  else
+    wait_until "$limit" "$count frames" frames_at_least "$file" "$count" && return 0
+  fi
   shown=$(cat "$file" 2>/dev/null)
   echo "${check_name:-$(basename "$0")}: wanted $count frames within $limit s; the program showed ${shown:-none}" >&2
   return 1
@@ -61,12 +80,11 @@ end_process() {
 wait_for_window() {
   local pid=$1 limit=$2 found=""
   shift 2
-  window_or_gone() {
+  window_found() {
     found=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1)
-    [ -n "$found" ] || not_running "$pid"
+    [ -n "$found" ]
   }
-  wait_until "$limit" "a window" window_or_gone "$@" 2>/dev/null
-  [ -n "$found" ] && echo "$found"
+  wait_while_running "$pid" "$limit" "a window" window_found "$@" 2>/dev/null && echo "$found"
 }
 
 wait_at_most() {
