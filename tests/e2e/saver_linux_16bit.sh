@@ -28,7 +28,7 @@ work=$(mktemp -d)
 pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_xvfb "${xvfb_pid:-}"; rm -rf "$work"' EXIT
 
-command -v Xvfb >/dev/null || { say "no Xvfb here"; exit 77; }
+require Xvfb
 [ -x "$saver" ] || fail_now "no program at $saver"
 
 start_xvfb xvfb_pid xvfb_display "${width}x${height}x16" || exit 1
@@ -53,12 +53,8 @@ else
   eval "$(xdotool getwindowgeometry --shell "$window")"
   [ "$X,$Y,$WIDTH,$HEIGHT" = "0,0,$width,$height" ] ||
     fail "window at $X,$Y size ${WIDTH}x$HEIGHT, display ${width}x$height"
-  shown=""
-  for _ in $(seq 300); do
-    shown=$(cat "$work/frames" 2>/dev/null)
-    [ "$shown" = "$frames" ] && break
-    sleep 0.05
-  done
+  wait_frames "$work/frames" "$frames" 15 "$pid"
+  shown=$(cat "$work/frames" 2>/dev/null)
   [ "$shown" = "$frames" ] || fail "${shown:-no} frames of $frames shown after 15 s"
   xwd -root -silent | convert xwd:- "$work/screen.ppm"
   read -r colours lit < <($tools colours "$work/screen.ppm")
@@ -73,5 +69,4 @@ else
   fi
 fi
 
-[ "$failures" -eq 0 ] && say "all checks passed"
-[ "$failures" -eq 0 ]
+finish "all checks passed"

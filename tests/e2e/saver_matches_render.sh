@@ -25,9 +25,7 @@ pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; xdotool keyup Escape 2>/dev/null; rm -rf "$work"' EXIT
 
 [ -n "$DISPLAY" ] || { say "cannot run: no X display"; exit 77; }
-for tool in xdpyinfo xdotool xwd convert python3; do
-  command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed"; exit 77; }
-done
+require xdpyinfo xdotool xwd convert python3
 for program in vennark vennark-render; do
   [ -x "$bin/$program" ] || fail_now "no program at $bin/$program"
 done
@@ -67,12 +65,8 @@ compare_after() {
   "$bin/vennark" --seed "$seed" --frames "$frames" --frames-report "$work/frames" -delay=0 \
     >"$work/out" 2>&1 &
   pid=$!
-  for _ in $(seq 1200); do
-    shown=$(cat "$work/frames" 2>/dev/null)
-    [ "$shown" = "$frames" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_frames "$work/frames" "$frames" 120 "$pid"
+  shown=$(cat "$work/frames" 2>/dev/null)
   [ "$shown" = "$frames" ] || { say "the saver showed ${shown:-no} frames of $frames: $(cat "$work/out")"; return 1; }
   window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
   [ -n "$window" ] || { say "the saver has no visible window"; return 1; }

@@ -41,9 +41,7 @@ stop_all() {
 }
 trap 'stop_all; rm -rf "$work"' EXIT
 
-for tool in Xvfb xdpyinfo xdotool xwininfo python3; do
-  command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed"; exit 77; }
-done
+require Xvfb xdpyinfo xdotool xwininfo python3
 for program in vennark vennark-render; do
   [ -x "$bin/$program" ] || fail_now "no program at $bin/$program"
 done
@@ -96,16 +94,6 @@ start_display() {  # DEPTH shm|noshm|refused: a private Xvfb of that depth, as D
   export DISPLAY=$xvfb_display
 }
 
-# wait_frames FILE N: until the program's counter says N frames (15 s at most).
-wait_frames() {
-  for _ in $(seq 150); do
-    [ "$(cat "$1" 2>/dev/null)" = "$2" ] && return 0
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
 run_case() {  # DEPTH WINDOW EXPECTED SERVER
   local depth=$1 mode=$2 expected=$3 size=$screen window="" arguments=() status
   local name="depth $depth, $mode window" runner=()
@@ -114,7 +102,7 @@ run_case() {  # DEPTH WINDOW EXPECTED SERVER
   if [ "$mode" = given ]; then
     $tools window "${given%x*}" "${given#*x}" >"$work/holder" &
     holder_pid=$!
-    for _ in $(seq 50); do [ -s "$work/holder" ] && break; sleep 0.1; done
+    wait_until 5 "the window to give" test -s "$work/holder"
     window=$(cat "$work/holder")
     [ -n "$window" ] || { fail "$name: no window to give"; return; }
     arguments=(-window-id "$window")
@@ -129,8 +117,7 @@ run_case() {  # DEPTH WINDOW EXPECTED SERVER
     --frames "$frames" --frames-report "$work/frames" -delay=0 >"$work/out" 2>&1 &
   pid=$!
   if [ "$expected" = refusal ]; then
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$pid" 2>/dev/null; then
+    if ! wait_until 10 "the program to end" not_running "$pid"; then
       fail "$name: still running after 10 s, where it cannot show pictures"
     else
       wait "$pid"
@@ -147,7 +134,7 @@ run_case() {  # DEPTH WINDOW EXPECTED SERVER
     stop_all_but_display
     return
   fi
-  if ! wait_frames "$work/frames" "$frames"; then
+  if ! wait_frames "$work/frames" "$frames" 15 "$pid"; then
     fail "$name: ${frames} frames were not shown: $(cat "$work/out")"
     stop_all_but_display
     return
@@ -177,8 +164,7 @@ run_case() {  # DEPTH WINDOW EXPECTED SERVER
   fi
   # SIGTERM ends it in any window, by that signal (status 143).
   kill -TERM "$pid"
-  for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
+  if ! wait_until 3 "the program to end" not_running "$pid"; then
     fail "$name: still running 3 s after SIGTERM"
   else
     wait "$pid"
@@ -232,6 +218,6 @@ for key in "${!per_frame_of[@]}"; do
   fi
 done
 
-[ "$failures" -eq 0 ] || fail_now "$failures failures"
+finish || exit 1
 [ -n "${skipped:-}" ] && exit 77
 say "all cases pass"

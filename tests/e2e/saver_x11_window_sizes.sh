@@ -26,9 +26,7 @@ pid=""
 holder_pid=""
 trap '[ -n "$pid" ] && end_process "$pid"; [ -n "$holder_pid" ] && end_process "$holder_pid"; stop_xvfb "${xvfb_pid:-}"; rm -rf "$work"' EXIT
 
-for tool in Xvfb xdotool xdpyinfo python3; do
-  command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed"; exit 77; }
-done
+require Xvfb xdotool xdpyinfo python3
 [ -x "$bin/vennark" ] || fail_now "no program at $bin/vennark"
 
 server=""
@@ -39,32 +37,35 @@ frames_now() { cat "$work/frames" 2>/dev/null || echo 0; }
 frames_go_on() {
   local from
   from=$(frames_now)
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || { fail "$1: the program ended: $(cat "$work/out")"; return 1; }
-    [ "$(frames_now)" -ge $((from + 20)) ] && return 0
-    sleep 0.1
-  done
-  fail "$1: $(($(frames_now) - from)) frames in 10 s"
+  wait_while_running "$pid" 10 "20 frames more" frames_at_least "$work/frames" $((from + 20))
+  case $? in
+    0) return 0 ;;
+    2)
+      fail "${server:+$server: }$1: the program ended: $(cat "$work/out")"
+      return 1
+      ;;
+  esac
+  fail "${server:+$server: }$1: $(($(frames_now) - from)) frames in 10 s"
   return 1
 }
 
 # rings_shown WHAT: within 10 s the window shows rings: two colours or more
 # besides black (the window's owner paints it in one grey).
+two_colours_lit() {
+  lit=$($pixels lit "$window")
+  [[ $lit =~ ,\ ([0-9]+)\ colours ]] && [ "${BASH_REMATCH[1]}" -ge 2 ]
+}
 rings_shown() {
-  local lit=""
-  for _ in $(seq 100); do
-    lit=$($pixels lit "$window")
-    [[ $lit =~ ,\ ([0-9]+)\ colours ]] && [ "${BASH_REMATCH[1]}" -ge 2 ] && return 0
-    sleep 0.1
-  done
-  fail "$1: no rings: $lit"
+  lit=""
+  wait_until 10 "rings in the window" two_colours_lit && return 0
+  fail "${server:+$server: }$1: no rings: $lit"
   return 1
 }
 
 start() {  # W H: a window of another program of that size, and the saver in it
   $tools window "$1" "$2" >"$work/holder" &
   holder_pid=$!
-  for _ in $(seq 50); do [ -s "$work/holder" ] && break; sleep 0.1; done
+  wait_until 5 "the window to give" test -s "$work/holder"
   window=$(cat "$work/holder")
   rm -f "$work/frames"
   env -u XSCREENSAVER_WINDOW "$bin/vennark" -window-id "$window" -delay=1 \
@@ -74,14 +75,13 @@ start() {  # W H: a window of another program of that size, and the saver in it
 
 stop() {  # WHAT: SIGTERM ends the saver by that signal (status 143)
   kill -TERM "$pid" 2>/dev/null
-  for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
-    fail "$1: still running 3 s after SIGTERM"
+  if ! wait_until 3 "the program to end" not_running "$pid"; then
+    fail "${server:+$server: }$1: still running 3 s after SIGTERM"
     end_process "$pid"
   else
     wait "$pid"
     local status=$?
-    [ "$status" -eq 143 ] || fail "$1: exit code $status after SIGTERM: $(cat "$work/out")"
+    [ "$status" -eq 143 ] || fail "${server:+$server: }$1: exit code $status after SIGTERM: $(cat "$work/out")"
   fi
   pid=""
   end_process "$holder_pid"
@@ -95,10 +95,10 @@ resize() {  # W H
 for server in "with MIT-SHM" "without MIT-SHM"; do
   without=()
   [ "$server" = "without MIT-SHM" ] && without=(-extension MIT-SHM)
-  start_xvfb xvfb_pid xvfb_display 640x480x24 30 "${without[@]}" || { fail "Xvfb did not start"; continue; }
+  start_xvfb xvfb_pid xvfb_display 640x480x24 30 "${without[@]}" || { fail "${server:+$server: }Xvfb did not start"; continue; }
   export DISPLAY=$xvfb_display
   if [ ${#without[@]} -gt 0 ] && xdpyinfo -queryExtensions | grep -q MIT-SHM; then
-    fail "Xvfb kept MIT-SHM"
+    fail "${server:+$server: }Xvfb kept MIT-SHM"
     stop_xvfb "${xvfb_pid:-}"
     continue
   fi
@@ -122,13 +122,12 @@ for server in "with MIT-SHM" "without MIT-SHM"; do
     fi
     if [ "$size" != 1x1 ]; then
       got=$($pixels lit "$window")
-      [[ $got == "$size "* ]] || { fail "the window is not $size: $got"; break; }
+      [[ $got == "$size "* ]] || { fail "${server:+$server: }the window is not $size: $got"; break; }
     fi
-    echo "saver_x11_window_sizes: $server: the window made $size: $($pixels lit "$window")"
+    say "$server: the window made $size: $($pixels lit "$window")"
   done
   stop "growing window"
   stop_xvfb "${xvfb_pid:-}"
 done
 
-[ "$failures" -eq 0 ] || fail_now "$failures failures"
-say "all cases pass"
+finish "all cases pass"

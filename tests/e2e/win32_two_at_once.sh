@@ -69,8 +69,7 @@ done
 for run in 1 2; do
   eval "pid=\$tests$run"
   # Each has a few minutes at most; the saver runs on until Escape anyway.
-  for _ in $(seq 1800); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
+  if ! wait_until 180 "the program to end" not_running "$pid"; then
     kill "$pid"
     fail "test run $run still running after three minutes"
     continue
