@@ -100,6 +100,7 @@ run_case() {  # DEPTH WINDOW EXPECTED SERVER
   [ "$4" = noshm ] && name="$name, no MIT-SHM"
   [ "$4" = refused ] && name="$name, segments refused" runner=("${apart[@]}")
   if [ "$mode" = given ]; then
+    rm -f "$work/holder"  # a holder file of the window before would pass the wait
     $tools window "${given%x*}" "${given#*x}" >"$work/holder" &
     holder_pid=$!
     wait_until 5 "the window to give" test -s "$work/holder"

@@ -63,6 +63,7 @@ rings_shown() {
 }
 
 start() {  # W H: a window of another program of that size, and the saver in it
+  rm -f "$work/holder"  # a holder file of the window before would pass the wait
   $tools window "$1" "$2" >"$work/holder" &
   holder_pid=$!
   wait_until 5 "the window to give" test -s "$work/holder"

@@ -10,6 +10,8 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=lib/check.sh
 source "$root/tests/e2e/lib/check.sh"
+# shellcheck source=lib/wait.sh
+source "$root/tests/e2e/lib/wait.sh"
 display=${VENNARK_DISPLAY:-${DISPLAY:-}}
 tests=${VENNARK_WINDOWS_BIN:-$root/build/windows/bin}/vennark-win32-tests.exe
 [ -n "$display" ] || fail_now "no X display"
@@ -25,16 +27,14 @@ program=$!
 # answer PHASE XDOTOOL-ARGS...: waits (up to 3 minutes, the first phase includes
 # Wine's start) until the window shows PHASE, then runs xdotool; "%w" in the
 # arguments stands for the window.
+showing() {
+  window=$(xdotool search --name "^vennark keys: $1\$" 2>/dev/null | head -n 1)
+  [ -n "$window" ]
+}
 answer() {
   local phase=$1 window=""
   shift
-  for _ in $(seq 1800); do
-    window=$(xdotool search --name "^vennark keys: $phase\$" 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    kill -0 "$program" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  [ -n "$window" ] || return 1
+  wait_while_running "$program" 180 "the window to show '$phase'" showing "$phase" || return 1
   xdotool "${@//%w/$window}"
 }
 

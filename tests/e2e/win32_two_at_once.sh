@@ -32,7 +32,7 @@ trap cleanup EXIT
 for program in vennark.exe vennark-tests.exe; do
   [ -f "$bin/$program" ] || fail_now "no program at $bin/$program"
 done
-name="win32_two_at_once ($(basename "$(dirname "$bin")"))"
+check_name="win32_two_at_once ($(basename "$(dirname "$bin")"))"
 # The same Wine, and so the same prefix, as scripts/wine-run will choose.
 if [ "${VENNARK_WINE:-}" != host ] && "$root/scripts/wine-root" make >/dev/null; then
   where=root
@@ -79,7 +79,7 @@ for run in 1 2; do
   [ "$status" -eq 0 ] || fail "test run $run ended with exit code $status: $(tail -n 5 "$work/run$run")"
   grep -q '^\[  PASSED  \] [0-9]* test' "$work/run$run" || fail "test run $run passed no tests: $(tail -n 5 "$work/run$run")"
 done
-echo "$name: two test runs beside the saver: $(grep -h '^\[  PASSED' "$work/run1" "$work/run2" | tr -s ' ' | paste -sd ',')"
+say "two test runs beside the saver: $(grep -h '^\[  PASSED' "$work/run1" "$work/run2" | tr -s ' ' | paste -sd ',')"
 
 sleep 1
 kill -0 "$saver" 2>/dev/null || fail "the saver ended when the test runs beside it ended"
@@ -96,5 +96,4 @@ fi
 left=$(session_left)
 [ -z "$left" ] || fail "the prefix's wineserver (process $left) still runs after the last run"
 
-[ "$failures" -eq 0 ] && echo "$name: all checks passed"
-[ "$failures" -eq 0 ]
+finish "all checks passed"
