@@ -41,6 +41,7 @@ seed=1
 work=$(mktemp -d)
 # shellcheck source=../tests/e2e/lib/xvfb.sh
 source "$root/tests/e2e/lib/xvfb.sh"
+xvfb_pid="" xvfb_display=""  # set by start_xvfb
 # shellcheck source=../tests/e2e/lib/wait.sh
 source "$root/tests/e2e/lib/wait.sh"
 # shellcheck source=lib/program_cpu.sh

@@ -22,6 +22,7 @@ source "$root/tests/e2e/lib/check.sh"
 source "$root/tests/e2e/lib/sway.sh"
 # shellcheck source=../tests/e2e/lib/xvfb.sh
 source "$root/tests/e2e/lib/xvfb.sh"
+xvfb_pid="" xvfb_display=""  # set by start_xvfb
 # shellcheck source=../tests/e2e/lib/wait.sh
 source "$root/tests/e2e/lib/wait.sh"
 # shellcheck source=lib/program_cpu.sh
@@ -33,7 +34,7 @@ delay=${VENNARK_BENCH_DELAY:-0}
 width=1280 height=800
 seed=1
 work=$(mktemp -d)
-xvfb_pid="" saver_pid=""
+saver_pid=""
 
 stop() {
   [ -n "$saver_pid" ] && end_process "$saver_pid"

@@ -121,6 +121,7 @@ usage_fault --every 2
 usage_fault --frames-dir "$work/f" --every 0
 usage_fault --screen "$work/a.jpg"
 usage_fault --sprite "$work/a"
+# shellcheck disable=SC2010 # the names are the test's own
 [ -z "$(ls "$work" | grep -v '^out$\|^err$')" ] || fail "a usage fault left files behind"
 
 # --- unwritable outputs: exit 1, one line, no partial picture

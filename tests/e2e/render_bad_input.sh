@@ -57,7 +57,7 @@ long=$(head -c 5000 /dev/zero | tr '\0' 7)
 # --- malformed options and values, one at a time
 bad_arguments=(
   $'--bogus\nsecond line' $'--size=8x8\n' $'--seed\t1' $'\x1b[2J' $'--frames=1\x7f' $'\xff\xfe'
-  - --= = --size= --seed= --frames= --every= --screen= --sprite= --frames-dir=
+  - --= '=' --size= --seed= --frames= --every= --screen= --sprite= --frames-dir=
   --SIZE=8x8 --Seed=1 $'\xe2\x80\x94size=8x8' --size=8 --size=x --size=8x8x8 --size=8x-8
   --size=8x0 --size=0x8 "--size= 8x8" "--size=8x8 " --size=1e3x8 --size=0x10x8
   --seed=-0 --seed=+1 --seed=0x10 --seed=1.0 --seed=4294967296 "--seed=$long"
@@ -108,6 +108,7 @@ done
 limited() {  # BLOCKS ARGS...: the renderer with files limited to BLOCKS; the limit's signal ignored
   local blocks=$1
   shift
+  # shellcheck disable=SC2069 # the messages to the pipe, the picture nowhere
   (cd "$work/cwd" && trap '' XFSZ && ulimit -f "$blocks" && exec "$render" "$@" 2>&1 >/dev/null)
 }
 checked=$((checked + 1))

@@ -142,7 +142,7 @@ check_folder() {
   grep -q "file format $format\$" "$work/header" ||
     fail_now "$exe is not a $format image: $(grep 'file format' "$work/header")"
   "$objdump" -p "$exe" >"$work/private" 2>&1 || fail_now "cannot read the PE headers of $exe"
-  grep -Eq "^Magic[[:space:]]+$magic[[:space:]]" "$work/private" ||
+  grep -Eq "^Magic[[:space:]]+${magic}[[:space:]]" "$work/private" ||
     fail_now "$exe has optional-header $(grep '^Magic' "$work/private"), expected $magic"
   grep -Eq '^Subsystem[[:space:]]+0+2[[:space:]]' "$work/private" ||
     fail_now "$exe is not a GUI-subsystem program: $(grep '^Subsystem' "$work/private")"

@@ -19,6 +19,7 @@ source "$root/tests/e2e/lib/escape.sh"
 source "$root/tests/e2e/lib/wait.sh"
 # shellcheck source=lib/xvfb.sh
 source "$root/tests/e2e/lib/xvfb.sh"
+xvfb_pid="" xvfb_display=""  # set by start_xvfb
 saver=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark
 work=$(mktemp -d)
 pid=""

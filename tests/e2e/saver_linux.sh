@@ -20,6 +20,7 @@ source "$root/tests/e2e/lib/escape.sh"
 source "$root/tests/e2e/lib/wait.sh"
 # shellcheck source=lib/xvfb.sh
 source "$root/tests/e2e/lib/xvfb.sh"
+xvfb_pid="" xvfb_display=""  # set by start_xvfb
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 # Run inside XScreenSaver the program would draw in its window instead.
 unset XSCREENSAVER_WINDOW
@@ -39,7 +40,8 @@ read -r display_width display_height < <(xdpyinfo | awk '/dimensions:/ { split($
 # earlier steps, a start has taken several seconds. When no window comes, says
 # whether the program still runs, its exit code, its windows and its output.
 start() {
-  local started=$(date +%s%N) status what=${*:-(no arguments)}
+  local started status what=${*:-(no arguments)}
+  started=$(date +%s%N)
   # No key held by an earlier step may reach the new saver (Escape would end it).
   xdotool keyup Escape KP_Add KP_Subtract 2>/dev/null
   "$saver" "$@" >"$work/out" 2>&1 &
@@ -69,7 +71,8 @@ start() {
 # escape_ends: holds Escape and expects the program to end with 0 within 5 s
 # (the saver leaves within a frame; the rest is slack for a loaded machine).
 escape_ends() {
-  local started=$(date +%s%N)
+  local started
+  started=$(date +%s%N)
   if ! hold_escape "$pid" 5; then
     fail "still running 5 s after Escape was held ($*)"
     kill "$pid"

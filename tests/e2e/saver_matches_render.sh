@@ -16,7 +16,6 @@ source "$root/tests/e2e/lib/check.sh"
 source "$root/tests/e2e/lib/escape.sh"
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
-tools="python3 $root/tests/e2e/x11_tools.py"
 compare="python3 $root/tests/e2e/compare_pictures.py"
 kept=$root/build/saver_matches_render
 seed=20

@@ -20,6 +20,7 @@ command -v Xvfb >/dev/null || {
 }
 # shellcheck source=lib/xvfb.sh
 source "$root/tests/e2e/lib/xvfb.sh"
+xvfb_pid="" xvfb_display=""  # set by start_xvfb
 work=$(mktemp -d)
 trap 'stop_xvfb "${xvfb_pid:-}"; rm -rf "$work"' EXIT
 # A server that clears 256 MiB for its screen takes a while on a busy machine.

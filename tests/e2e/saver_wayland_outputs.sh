@@ -22,6 +22,7 @@ source "$root/tests/e2e/lib/check.sh"
 source "$root/tests/e2e/lib/sway.sh"
 # shellcheck source=lib/xvfb.sh
 source "$root/tests/e2e/lib/xvfb.sh"
+xvfb_pid="" xvfb_display=""  # set by start_xvfb
 # shellcheck source=lib/wait.sh
 source "$root/tests/e2e/lib/wait.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
@@ -265,7 +266,6 @@ wait_end 5 "SIGTERM on X11"
 # Both gone: one line with both reasons.
 kill "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null
-xvfb_pid=""
 DISPLAY=$xvfb_display WAYLAND_DISPLAY=silent-0 timeout 20 "$bin/vennark" >"$work/both" 2>&1
 status=$?
 [ "$status" -eq 1 ] && grep -q "Wayland compositor .*did not answer.*; X11: " "$work/both" ||

@@ -17,6 +17,7 @@ source "$root/tests/e2e/lib/check.sh"
 source "$root/tests/e2e/lib/sway.sh"
 # shellcheck source=lib/xvfb.sh
 source "$root/tests/e2e/lib/xvfb.sh"
+xvfb_pid="" xvfb_display=""  # set by start_xvfb
 # shellcheck source=lib/wait.sh
 source "$root/tests/e2e/lib/wait.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}

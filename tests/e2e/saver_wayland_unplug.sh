@@ -43,9 +43,7 @@ inner_pid=$!
 export XDG_RUNTIME_DIR=$inner/runtime
 socket="" ipc=""
 inner_answers() {
-  socket=$(cd "$XDG_RUNTIME_DIR" && ls wayland-[0-9] 2>/dev/null | head -n 1)
-  ipc=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -n 1)
-  [ -n "$socket" ] && [ -n "$ipc" ] && swaymsg -s "$ipc" -t get_outputs >/dev/null 2>&1
+  sway_sockets && swaymsg -s "$ipc" -t get_outputs >/dev/null 2>&1
 }
 wait_while_running "$inner_pid" 10 "the nested sway to answer" inner_answers
 case $? in

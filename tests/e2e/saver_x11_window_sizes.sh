@@ -21,7 +21,7 @@ work=$(mktemp -d)
 source "$root/tests/e2e/lib/wait.sh"
 # shellcheck source=lib/xvfb.sh
 source "$root/tests/e2e/lib/xvfb.sh"
-xvfb_pid=""
+xvfb_pid="" xvfb_display=""  # set by start_xvfb
 pid=""
 holder_pid=""
 trap '[ -n "$pid" ] && end_process "$pid"; [ -n "$holder_pid" ] && end_process "$holder_pid"; stop_xvfb "${xvfb_pid:-}"; rm -rf "$work"' EXIT

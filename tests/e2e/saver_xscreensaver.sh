@@ -90,7 +90,8 @@ report() {
 
 # ends_on_term WHAT: SIGTERM ends the program within 2 s by SIGTERM, nothing said.
 ends_on_term() {
-  local started=$(date +%s%N) status
+  local started status
+  started=$(date +%s%N)
   kill -TERM "$pid"
   if ! wait_until 2 "the program to end" not_running "$pid"; then
     fail "$1: still running 2 s after SIGTERM"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by every end-to-end test and benchmark: how they speak, fail,
 # require tools and report.
 # check_name: the name that starts every line, taken once from the script's own

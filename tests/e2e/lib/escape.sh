@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the end-to-end tests that end a saver as a user does.
 # hold_escape PID SECONDS: holds Escape until the program PID ends or SECONDS
 # pass, then lets go. Returns 0 when it ended, with its exit code in
@@ -12,6 +13,7 @@ hold_escape() {
   xdotool keyup Escape
   not_running "$pid" || return 1
   wait "$pid"
+  # shellcheck disable=SC2034 # the caller's to read
   escape_status=$?
   return 0
 }

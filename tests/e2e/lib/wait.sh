@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that wait for something: every wait has a limit and
 # says what it waited for.
 # wait_until [--busy] SECONDS WHAT COMMAND...: polls COMMAND until it succeeds,

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that run programs on a private virtual X display.
 # start_xvfb PID_VARIABLE DISPLAY_VARIABLE GEOMETRY [SECONDS [ARGUMENT...]]:
 # starts Xvfb with one screen of GEOMETRY (WxHxDEPTH), and any further Xvfb
