@@ -22,8 +22,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=../tests/e2e/lib/check.sh
-source "$root/tests/e2e/lib/check.sh"
+# shellcheck source=../tests/e2e/lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 measured=${VENNARK_BENCH_SECONDS:-10}
 warmup=${VENNARK_BENCH_WARMUP:-3}
@@ -32,11 +32,7 @@ sizes=(1280x720 1920x1080 3840x2160)
 overhead_sizes=(320x240 1280x720 1920x1080)
 seed=1
 work=$(mktemp -d)
-# shellcheck source=../tests/e2e/lib/xvfb.sh
-source "$root/tests/e2e/lib/xvfb.sh"
 xvfb_pid="" xvfb_display=""  # set by start_xvfb
-# shellcheck source=../tests/e2e/lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
 # shellcheck source=lib/program_cpu.sh
 source "$root/bench/lib/program_cpu.sh"
 saver_pid=""

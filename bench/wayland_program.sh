@@ -16,15 +16,9 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=../tests/e2e/lib/check.sh
-source "$root/tests/e2e/lib/check.sh"
-# shellcheck source=../tests/e2e/lib/sway.sh
-source "$root/tests/e2e/lib/sway.sh"
-# shellcheck source=../tests/e2e/lib/xvfb.sh
-source "$root/tests/e2e/lib/xvfb.sh"
+# shellcheck source=../tests/e2e/lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 xvfb_pid="" xvfb_display=""  # set by start_xvfb
-# shellcheck source=../tests/e2e/lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
 # shellcheck source=lib/program_cpu.sh
 source "$root/bench/lib/program_cpu.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}

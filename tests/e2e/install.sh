@@ -12,8 +12,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=lib/check.sh
-source "$root/tests/e2e/lib/check.sh"
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 build=$(cd "${VENNARK_LINUX_BIN:-$root/build/linux/bin}/.." && pwd) || exit 1
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3

@@ -19,8 +19,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=lib/check.sh
-source "$root/tests/e2e/lib/check.sh"
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 mirror=${VENNARK_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 
 skip() {

@@ -7,8 +7,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=lib/check.sh
-source "$root/tests/e2e/lib/check.sh"
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 render=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark-render
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3

@@ -10,10 +10,8 @@ set -uo pipefail
 shopt -s nullglob
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=lib/check.sh
-source "$root/tests/e2e/lib/check.sh"
-# shellcheck source=lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 render=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark-render
 [ -x "$render" ] || fail_now "no program at $render"
 work=$(mktemp -d)

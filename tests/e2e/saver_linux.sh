@@ -12,14 +12,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=lib/check.sh
-source "$root/tests/e2e/lib/check.sh"
-# shellcheck source=lib/escape.sh
-source "$root/tests/e2e/lib/escape.sh"
-# shellcheck source=lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
-# shellcheck source=lib/xvfb.sh
-source "$root/tests/e2e/lib/xvfb.sh"
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 xvfb_pid="" xvfb_display=""  # set by start_xvfb
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 # Run inside XScreenSaver the program would draw in its window instead.

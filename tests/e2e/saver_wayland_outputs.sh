@@ -16,15 +16,9 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=lib/check.sh
-source "$root/tests/e2e/lib/check.sh"
-# shellcheck source=lib/sway.sh
-source "$root/tests/e2e/lib/sway.sh"
-# shellcheck source=lib/xvfb.sh
-source "$root/tests/e2e/lib/xvfb.sh"
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 xvfb_pid="" xvfb_display=""  # set by start_xvfb
-# shellcheck source=lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 compare="python3 $root/tests/e2e/compare_pictures.py"
 edges="python3 $root/tests/e2e/black_edges.py"

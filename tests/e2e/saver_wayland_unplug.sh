@@ -8,12 +8,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=lib/check.sh
-source "$root/tests/e2e/lib/check.sh"
-# shellcheck source=lib/sway.sh
-source "$root/tests/e2e/lib/sway.sh"
-# shellcheck source=lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 work=$(mktemp -d)
 pid="" inner_pid=""

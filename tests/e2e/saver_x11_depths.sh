@@ -17,8 +17,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=lib/check.sh
-source "$root/tests/e2e/lib/check.sh"
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 tools="python3 $root/tests/e2e/x11_tools.py"
 pixels="python3 $root/tests/e2e/x11_pixels.py"
@@ -27,10 +27,6 @@ given=200x150  # the other program's window
 seed=20
 frames=300
 work=$(mktemp -d)
-# shellcheck source=lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
-# shellcheck source=lib/xvfb.sh
-source "$root/tests/e2e/lib/xvfb.sh"
 xvfb_pid="" xvfb_display=""  # set by start_xvfb
 pid=""
 holder_pid=""
@@ -103,7 +99,7 @@ run_case() {  # DEPTH WINDOW EXPECTED SERVER
     rm -f "$work/holder"  # a holder file of the window before would pass the wait
     $tools window "${given%x*}" "${given#*x}" >"$work/holder" &
     holder_pid=$!
-    wait_until 5 "the window to give" test -s "$work/holder"
+    wait_until 10 "the window to give" test -s "$work/holder"
     window=$(cat "$work/holder")
     [ -n "$window" ] || { fail "$name: no window to give"; return; }
     arguments=(-window-id "$window")

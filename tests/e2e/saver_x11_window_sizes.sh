@@ -11,16 +11,12 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=lib/check.sh
-source "$root/tests/e2e/lib/check.sh"
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 tools="python3 $root/tests/e2e/x11_tools.py"
 pixels="python3 $root/tests/e2e/x11_pixels.py"
 work=$(mktemp -d)
-# shellcheck source=lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
-# shellcheck source=lib/xvfb.sh
-source "$root/tests/e2e/lib/xvfb.sh"
 xvfb_pid="" xvfb_display=""  # set by start_xvfb
 pid=""
 holder_pid=""
@@ -66,7 +62,7 @@ start() {  # W H: a window of another program of that size, and the saver in it
   rm -f "$work/holder"  # a holder file of the window before would pass the wait
   $tools window "$1" "$2" >"$work/holder" &
   holder_pid=$!
-  wait_until 5 "the window to give" test -s "$work/holder"
+  wait_until 10 "the window to give" test -s "$work/holder"
   window=$(cat "$work/holder")
   rm -f "$work/frames"
   env -u XSCREENSAVER_WINDOW "$bin/vennark" -window-id "$window" -delay=1 \

@@ -8,10 +8,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=lib/check.sh
-source "$root/tests/e2e/lib/check.sh"
-# shellcheck source=lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 display=${VENNARK_DISPLAY:-${DISPLAY:-}}
 tests=${VENNARK_WINDOWS_BIN:-$root/build/windows/bin}/vennark-win32-tests.exe
 [ -n "$display" ] || fail_now "no X display"

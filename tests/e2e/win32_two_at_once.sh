@@ -11,12 +11,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=lib/check.sh
-source "$root/tests/e2e/lib/check.sh"
-# shellcheck source=lib/escape.sh
-source "$root/tests/e2e/lib/escape.sh"
-# shellcheck source=lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 bin=${VENNARK_WINDOWS_BIN:-$root/build/windows64/bin}
 work=$(mktemp -d)

@@ -1,0 +1,13 @@
+# shellcheck shell=bash
+# Sourced by every end-to-end test and benchmark: the whole library, which
+# only defines functions (and check.sh's name and failure count).
+# shellcheck source=check.sh
+source "$(dirname "${BASH_SOURCE[0]}")/check.sh"
+# shellcheck source=wait.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
+# shellcheck source=escape.sh
+source "$(dirname "${BASH_SOURCE[0]}")/escape.sh"
+# shellcheck source=xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+# shellcheck source=sway.sh
+source "$(dirname "${BASH_SOURCE[0]}")/sway.sh"
