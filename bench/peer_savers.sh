@@ -51,9 +51,7 @@ stop() {  # ends the program and the X server started here, if any
 }
 trap 'stop; rm -rf "$work"' EXIT
 
-for tool in Xvfb python3 taskset; do
-  command -v "$tool" >/dev/null || fail_now "cannot run: $tool is not installed"
-done
+require_or_fail Xvfb python3 taskset
 for program in "$bin/vennark" "$bin/vennark-first-drawing" "$hacks/greynetic" "$hacks/moire2" \
   ${compare:+"$compare"}; do
   [ -x "$program" ] || fail_now "cannot run: no program at $program"

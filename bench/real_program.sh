@@ -39,15 +39,13 @@ saver_pid=""
 
 stop() {  # ends the program and the X server started here, if any
   [ -n "$saver_pid" ] && end_process "$saver_pid"
-  [ -n "$xvfb_pid" ] && end_process "$xvfb_pid"
   saver_pid=""
+  stop_xvfb "$xvfb_pid"
   xvfb_pid=""
 }
 trap 'stop; rm -rf "$work"' EXIT
 
-for tool in Xvfb python3; do
-  command -v "$tool" >/dev/null || fail_now "cannot run: $tool is not installed"
-done
+require_or_fail Xvfb python3
 [ -x "$bin/vennark" ] || fail_now "no program at $bin/vennark"
 
 headless=${1:-}

@@ -38,9 +38,7 @@ stop() {
 }
 trap 'stop; rm -rf "$work"' EXIT
 
-for tool in Xvfb sway swaymsg setpriv python3; do
-  command -v "$tool" >/dev/null || fail_now "cannot run: $tool is not installed"
-done
+require_or_fail Xvfb sway swaymsg setpriv python3
 [ -x "$bin/vennark" ] || fail_now "no program at $bin/vennark"
 
 # Separate processors for the program and the server, where there are enough.

@@ -20,9 +20,7 @@ pid=""
 trap '[ -n "$pid" ] && end_process "$pid"; xdotool keyup Escape 2>/dev/null; stop_xvfb "${xvfb_pid:-}"; rm -rf "$work"' EXIT
 
 [ -x "$saver" ] || fail_now "no program at $saver"
-for tool in script xprop xdotool; do
-  command -v "$tool" >/dev/null || fail_now "missing tool $tool (run scripts/bootstrap)"
-done
+require_or_fail script xprop xdotool
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 if [ -z "$DISPLAY" ]; then
   start_xvfb xvfb_pid xvfb_display 640x480x24 || exit 1

@@ -14,10 +14,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/tests/e2e/lib/all.sh"
 saver=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark
 [ -x "$saver" ] || fail_now "no program at $saver"
-command -v Xvfb >/dev/null || {
-  say "SKIPPED: no Xvfb to make an 8192x8192 display"
-  exit 77
-}
+require Xvfb
 xvfb_pid="" xvfb_display=""  # set by start_xvfb
 work=$(mktemp -d)
 trap 'stop_xvfb "${xvfb_pid:-}"; rm -rf "$work"' EXIT

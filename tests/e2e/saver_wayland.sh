@@ -154,23 +154,24 @@ wait_end 5 "Escape after a close request"
 [ "$status" -eq 0 ] || fail_now "Escape after a close request: exit code $status"
 say "a close request is ignored"
 
+# rate_around_key DELAY CODE KEYSYM: starts the saver with -delay=DELAY and
+# sets before and after to its frames/s around a press of the key.
+rate_around_key() {
+  start_saver -delay="$1"
+  wait_frames "$work/frames" 10 20 "$pid" || fail_now "the saver: $(cat "$work/out")"
+  before=$(rate 2)
+  send_key "$2" -k "$3"
+  sleep 0.3
+  after=$(rate 2)
+}
+
 # 5. Keypad minus slows it down (past 30 ms the pause jumps to 60), keypad plus speeds it up.
-start_saver -delay=31
-wait_frames "$work/frames" 10 20 "$pid" || fail_now "the saver: $(cat "$work/out")"
-before=$(rate 2)
-send_key 74 -k KP_Subtract
-sleep 0.3
-after=$(rate 2)
+rate_around_key 31 74 KP_Subtract
 [ $((after * 4)) -lt $((before * 3)) ] || fail_now "keypad minus: $before frames/s before, $after after"
 say "keypad minus: $before frames/s, then $after"
 wtype -k Escape
 wait_end 5 "Escape"
-start_saver -delay=1
-wait_frames "$work/frames" 10 20 "$pid" || fail_now "the saver: $(cat "$work/out")"
-before=$(rate 2)
-send_key 78 -k KP_Add
-sleep 0.3
-after=$(rate 2)
+rate_around_key 1 78 KP_Add
 [ $((after * 3)) -gt $((before * 4)) ] || fail_now "keypad plus: $before frames/s before, $after after"
 say "keypad plus: $before frames/s, then $after"
 
