@@ -88,12 +88,7 @@ rings_on_black() {
 
 # The full visit, with the default delay.
 if start; then
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  [ "$X,$Y,$WIDTH,$HEIGHT" = "0,0,$display_width,$display_height" ] ||
-    fail "window at $X,$Y size ${WIDTH}x$HEIGHT, display ${display_width}x$display_height"
-  xdotool mousemove 100 100
-  sleep 1
-  [ "$($tools cursor)" = hidden ] || fail "the pointer is visible over the saver"
+  covers_the_display "$window" "$display_width" "$display_height"
   # Rings on black within 10 s: on a busy machine the first frames may come
   # later than the window, which holds what was under it until then.
   total=$((display_width * display_height))

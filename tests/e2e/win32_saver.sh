@@ -89,13 +89,7 @@ if [ -z "$window" ]; then
   tail -n 5 "$work/trace" >&2
   exit 1
 fi
-eval "$(xdotool getwindowgeometry --shell "$window")"
-[ "$X,$Y,$WIDTH,$HEIGHT" = "0,0,$display_width,$display_height" ] ||
-  fail "window at $X,$Y size ${WIDTH}x$HEIGHT, display ${display_width}x$display_height"
-
-xdotool mousemove 100 100
-sleep 1
-[ "$($tools cursor)" = hidden ] || fail "the pointer is visible over the saver"
+covers_the_display "$window" "$display_width" "$display_height"
 
 # presents: how many frames the program has presented so far.
 presents() { grep -c 'd3d9_device_Present' "$work/trace"; }

@@ -9,5 +9,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/escape.sh"
 # shellcheck source=xvfb.sh
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+# shellcheck source=screen.sh
+source "$(dirname "${BASH_SOURCE[0]}")/screen.sh"
 # shellcheck source=sway.sh
 source "$(dirname "${BASH_SOURCE[0]}")/sway.sh"

@@ -20,11 +20,7 @@ source "$source_tree/tests/e2e/lib/check.sh"
 
 work=$(mktemp -d)
 copy=
-cleanup() {
-  [ -n "$copy" ] && rm -rf "$copy"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work" ${copy:+"$copy"}' EXIT
 
 # The blocks, one file each: the fenced lines after each marker.
 awk -v dir="$work" '
