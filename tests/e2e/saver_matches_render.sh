@@ -14,7 +14,6 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/tests/e2e/lib/all.sh"
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
-compare="python3 $root/tests/e2e/compare_pictures.py"
 kept=$root/build/saver_matches_render
 seed=20
 work=$(mktemp -d)

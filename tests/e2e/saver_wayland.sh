@@ -15,8 +15,6 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=lib/all.sh
 source "$root/tests/e2e/lib/all.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
-tools="python3 $root/tests/e2e/x11_tools.py"
-compare="python3 $root/tests/e2e/compare_pictures.py"
 kept=$root/build/saver_wayland
 seed=20
 width=1024 height=768

@@ -20,8 +20,6 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/tests/e2e/lib/all.sh"
 xvfb_pid="" xvfb_display=""  # set by start_xvfb
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
-compare="python3 $root/tests/e2e/compare_pictures.py"
-edges="python3 $root/tests/e2e/black_edges.py"
 kept=$root/build/saver_wayland_outputs
 seed=31
 work=$(mktemp -d)

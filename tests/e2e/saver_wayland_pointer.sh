@@ -15,7 +15,6 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/tests/e2e/lib/all.sh"
 xvfb_pid="" xvfb_display=""  # set by start_xvfb
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
-tools="python3 $root/tests/e2e/x11_tools.py"
 work=$(mktemp -d)
 pid=""
 trap '[ -n "$pid" ] && end_process "$pid"; stop_sway; stop_xvfb "${xvfb_pid:-}"; rm -rf "$work"' EXIT

@@ -20,8 +20,6 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=lib/all.sh
 source "$root/tests/e2e/lib/all.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
-tools="python3 $root/tests/e2e/x11_tools.py"
-pixels="python3 $root/tests/e2e/x11_pixels.py"
 screen=480x360
 given=200x150  # the other program's window
 seed=20

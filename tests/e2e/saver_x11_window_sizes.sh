@@ -14,8 +14,6 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=lib/all.sh
 source "$root/tests/e2e/lib/all.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
-tools="python3 $root/tests/e2e/x11_tools.py"
-pixels="python3 $root/tests/e2e/x11_pixels.py"
 work=$(mktemp -d)
 xvfb_pid="" xvfb_display=""  # set by start_xvfb
 pid=""

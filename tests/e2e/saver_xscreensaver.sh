@@ -21,7 +21,6 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/tests/e2e/lib/all.sh"
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 saver=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark
-tools="python3 $root/tests/e2e/x11_tools.py"
 work=$(mktemp -d)
 chmod 755 "$work"
 pids=()  # everything this test started, ended on the way out

@@ -13,3 +13,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/screen.sh"
 # shellcheck source=sway.sh
 source "$(dirname "${BASH_SOURCE[0]}")/sway.sh"
+
+# The helper programs, by the names the scripts use.
+e2e_folder=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+tools="python3 $e2e_folder/x11_tools.py"
+pixels="python3 $e2e_folder/x11_pixels.py"
+compare="python3 $e2e_folder/compare_pictures.py"
+edges="python3 $e2e_folder/black_edges.py"

@@ -4,6 +4,7 @@
 # WIDTHxHEIGHT display, and the pointer, moved over it, is hidden; fails (and
 # the script goes on) where either is not so.
 covers_the_display() {
+  # shellcheck disable=SC2034 # SCREEN and WINDOW come with the eval, unread
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$1")"
   [ "$X,$Y,$WIDTH,$HEIGHT" = "0,0,$2,$3" ] ||
