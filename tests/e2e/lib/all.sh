@@ -1,4 +1,5 @@
 # shellcheck shell=bash
+# shellcheck disable=SC2034 # the names it sets are the scripts' to use
 # Sourced by every end-to-end test and benchmark: the whole library, which
 # only defines functions (and check.sh's name and failure count).
 # shellcheck source=check.sh
