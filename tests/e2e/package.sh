@@ -32,11 +32,7 @@ skip() {
 
 work=$(mktemp -d)
 chroot_dir=
-cleanup() {
-  [ -n "$chroot_dir" ] && rm -rf "$chroot_dir"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work" ${chroot_dir:+"$chroot_dir"}' EXIT
 
 if ! make -C "$root" package >"$work/log" 2>&1; then
   tail -n 20 "$work/log" >&2

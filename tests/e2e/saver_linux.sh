@@ -19,7 +19,6 @@ export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 # Run inside XScreenSaver the program would draw in its window instead.
 unset XSCREENSAVER_WINDOW
 saver=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark
-tools="python3 $root/tests/e2e/x11_tools.py"
 work=$(mktemp -d)
 pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; xdotool keyup Escape 2>/dev/null; stop_xvfb "${xvfb_pid:-}"; rm -rf "$work"' EXIT

@@ -26,7 +26,6 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/tests/e2e/lib/all.sh"
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 program=${VENNARK_WINDOWS_BIN:-$root/build/windows64/bin}/vennark.exe
-tools="python3 $root/tests/e2e/x11_tools.py"
 work=$(mktemp -d)
 pid=""
 cleanup() {
