@@ -28,6 +28,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=../tests/e2e/lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 measured=${VENNARK_BENCH_SECONDS:-10}
 warmup=${VENNARK_BENCH_WARMUP:-3}
@@ -37,10 +39,7 @@ compare=${VENNARK_PEER_COMPARE:-}
 hacks=/usr/libexec/xscreensaver
 seed=1
 work=$(mktemp -d)
-# shellcheck source=../tests/e2e/lib/xvfb.sh
-source "$root/tests/e2e/lib/xvfb.sh"
-# shellcheck source=../tests/e2e/lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
+xvfb_pid="" xvfb_display=""  # set by start_xvfb
 # shellcheck source=lib/program_cpu.sh
 source "$root/bench/lib/program_cpu.sh"
 program_pid=""
@@ -48,20 +47,17 @@ program_pid=""
 stop() {  # ends the program and the X server started here, if any
   [ -n "$program_pid" ] && end_process "$program_pid"
   program_pid=""
-  stop_xvfb
+  stop_xvfb "${xvfb_pid:-}"
 }
 trap 'stop; rm -rf "$work"' EXIT
 
-say() { echo "peer_savers: $*" >&2; }
-for tool in Xvfb python3 taskset; do
-  command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed"; exit 1; }
-done
+require_or_fail Xvfb python3 taskset
 for program in "$bin/vennark" "$bin/vennark-first-drawing" "$hacks/greynetic" "$hacks/moire2" \
   ${compare:+"$compare"}; do
-  [ -x "$program" ] || { say "cannot run: no program at $program"; exit 1; }
+  [ -x "$program" ] || fail_now "cannot run: no program at $program"
 done
 read -r -a cpus < <(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)))')
-[ "${#cpus[@]}" -ge 2 ] || { say "cannot run: two CPUs are needed, one for each side"; exit 1; }
+[ "${#cpus[@]}" -ge 2 ] || fail_now "cannot run: two CPUs are needed, one for each side"
 program_cpu=${cpus[-2]}
 server_cpu=${cpus[-1]}
 
@@ -78,7 +74,7 @@ measure() {
   local name=$1 size=$2 round=$3 pixels=$4
   shift 4
   local width=${size%x*} height=${size#*x} first before after server_before
-  start_xvfb "${size}x24" || return 1
+  start_xvfb xvfb_pid xvfb_display "${size}x24" || return 1
   taskset -pc "$server_cpu" "$xvfb_pid" >/dev/null
   server_before=$(kib "$xvfb_pid" VmRSS)
   rm -f "$work/frames"

@@ -22,6 +22,8 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=../tests/e2e/lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 measured=${VENNARK_BENCH_SECONDS:-10}
 warmup=${VENNARK_BENCH_WARMUP:-3}
@@ -30,34 +32,27 @@ sizes=(1280x720 1920x1080 3840x2160)
 overhead_sizes=(320x240 1280x720 1920x1080)
 seed=1
 work=$(mktemp -d)
-# shellcheck source=../tests/e2e/lib/xvfb.sh
-source "$root/tests/e2e/lib/xvfb.sh"
-# shellcheck source=../tests/e2e/lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
+xvfb_pid="" xvfb_display=""  # set by start_xvfb
 # shellcheck source=lib/program_cpu.sh
 source "$root/bench/lib/program_cpu.sh"
-xvfb_pid=""
 saver_pid=""
 
 stop() {  # ends the program and the X server started here, if any
   [ -n "$saver_pid" ] && end_process "$saver_pid"
-  [ -n "$xvfb_pid" ] && end_process "$xvfb_pid"
   saver_pid=""
+  stop_xvfb "$xvfb_pid"
   xvfb_pid=""
 }
 trap 'stop; rm -rf "$work"' EXIT
 
-say() { echo "real_program: $*" >&2; }
-for tool in Xvfb python3; do
-  command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed"; exit 1; }
-done
-[ -x "$bin/vennark" ] || { say "no program at $bin/vennark"; exit 1; }
+require_or_fail Xvfb python3
+[ -x "$bin/vennark" ] || fail_now "no program at $bin/vennark"
 
 headless=${1:-}
 if [ -z "$headless" ]; then
   headless=$work/headless.json
   "$bin/vennark-bench" --benchmark_filter='^(SaverFrame|ChangedPixels)/' --benchmark_out="$headless" \
-    --benchmark_out_format=json >/dev/null || { say "vennark-bench failed"; exit 1; }
+    --benchmark_out_format=json >/dev/null || fail_now "vennark-bench failed"
 fi
 
 ticks=$(getconf CLK_TCK)
@@ -71,7 +66,7 @@ measure() {
   local width=${size%x*} height=${size#*x} before after
   local pin_program=()
   [ -n "$program_cpus" ] && pin_program=(taskset -c "$program_cpus")
-  if ! start_xvfb "${size}x24"; then
+  if ! start_xvfb xvfb_pid xvfb_display "${size}x24"; then
     failed=1
     return
   fi

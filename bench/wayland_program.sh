@@ -16,12 +16,9 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=../tests/e2e/lib/sway.sh
-source "$root/tests/e2e/lib/sway.sh"
-# shellcheck source=../tests/e2e/lib/xvfb.sh
-source "$root/tests/e2e/lib/xvfb.sh"
-# shellcheck source=../tests/e2e/lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
+# shellcheck source=../tests/e2e/lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
+xvfb_pid="" xvfb_display=""  # set by start_xvfb
 # shellcheck source=lib/program_cpu.sh
 source "$root/bench/lib/program_cpu.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
@@ -31,21 +28,18 @@ delay=${VENNARK_BENCH_DELAY:-0}
 width=1280 height=800
 seed=1
 work=$(mktemp -d)
-xvfb_pid="" saver_pid=""
+saver_pid=""
 
 stop() {
   [ -n "$saver_pid" ] && end_process "$saver_pid"
-  stop_xvfb
+  stop_xvfb "${xvfb_pid:-}"
   stop_sway
   saver_pid=""
 }
 trap 'stop; rm -rf "$work"' EXIT
 
-say() { echo "wayland_program: $*" >&2; }
-for tool in Xvfb sway swaymsg setpriv python3; do
-  command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed"; exit 1; }
-done
-[ -x "$bin/vennark" ] || { say "no program at $bin/vennark"; exit 1; }
+require_or_fail Xvfb sway swaymsg setpriv python3
+[ -x "$bin/vennark" ] || fail_now "no program at $bin/vennark"
 
 # Separate processors for the program and the server, where there are enough.
 pin_program=() pin_server=()
@@ -81,10 +75,10 @@ measure() {
 
 : >"$work/results"
 failed=0
-if start_xvfb "${width}x${height}x24"; then
+if start_xvfb xvfb_pid xvfb_display "${width}x${height}x24"; then
   [ ${#pin_server[@]} -gt 0 ] && taskset -apc 3 "$xvfb_pid" >/dev/null
   measure X11 "$xvfb_pid" -u WAYLAND_DISPLAY DISPLAY="$xvfb_display" || failed=1
-  stop_xvfb
+  stop_xvfb "${xvfb_pid:-}"
 else
   failed=1
 fi

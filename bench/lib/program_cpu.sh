@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the benchmarks that measure the Linux program beside its display
 # server, with the frames it counts itself (--frames-report FILE).
 # sample FILE PID...: one line "seconds frames cpu_ticks..." with the frames in

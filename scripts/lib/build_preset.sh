@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that build a preset of their own.
 # build_preset PRESET [FOLDER]: configures and builds the CMake preset, in FOLDER
 # when one is given (else in the preset's own build folder), quietly; its status.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that run sanitizer builds (test-extra, soak, fuzz): one
 # set of options for all. A report stops the program with a non-zero status;
 # leaks are looked for at exit.

@@ -12,38 +12,24 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 build=$(cd "${VENNARK_LINUX_BIN:-$root/build/linux/bin}/.." && pwd) || exit 1
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 
-failures=0
-fail() {
-  echo "install: $*" >&2
-  failures=$((failures + 1))
-}
 
-[ -f "$build/cmake_install.cmake" ] || {
-  echo "install: no configured build at $build" >&2
-  exit 1
-}
-for tool in desktop-file-validate xmllint groff man lexgrog col; do
-  command -v "$tool" >/dev/null || {
-    echo "install: missing tool $tool (run scripts/bootstrap)" >&2
-    exit 1
-  }
-done
+[ -f "$build/cmake_install.cmake" ] || fail_now "no configured build at $build"
+require_or_fail desktop-file-validate xmllint groff man lexgrog col
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-[ -n "$version" ] || {
-  echo "install: no project version in $build/CMakeCache.txt" >&2
-  exit 1
-}
+[ -n "$version" ] || fail_now "no project version in $build/CMakeCache.txt"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 if ! cmake --install "$build" --prefix "$prefix" >"$work/log" 2>&1; then
   cat "$work/log" >&2
-  echo "install: cmake --install failed" >&2
+  say "cmake --install failed"
   exit 1
 fi
 
@@ -153,8 +139,4 @@ PY
   [ "$got" = "${size}x${size}" ] || fail "$icon is $got"
 done
 
-if [ "$failures" -gt 0 ]; then
-  echo "install: $failures failure(s)" >&2
-  exit 1
-fi
-echo "install: cmake --install puts $(wc -l <<<"$expected") files in place; all checks passed"
+finish "cmake --install puts $(wc -l <<<"$expected") files in place; all checks passed"

@@ -19,45 +19,29 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 mirror=${VENNARK_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 
-failures=0
-fail() {
-  echo "package: $*" >&2
-  failures=$((failures + 1))
-}
-finish() {
-  if [ "$failures" -gt 0 ]; then
-    echo "package: $failures failure(s)" >&2
-    exit 1
-  fi
-}
 skip() {
-  finish
-  echo "package: SKIPPED installing into a Debian 12 root: $*" >&2
-  echo "package: the package itself passed its checks" >&2
+  finish || exit 1
+  say "SKIPPED installing into a Debian 12 root: $*"
+  say "the package itself passed its checks"
   exit 77
 }
 
 work=$(mktemp -d)
 chroot_dir=
-cleanup() {
-  [ -n "$chroot_dir" ] && rm -rf "$chroot_dir"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work" ${chroot_dir:+"$chroot_dir"}' EXIT
 
 if ! make -C "$root" package >"$work/log" 2>&1; then
   tail -n 20 "$work/log" >&2
-  echo "package: make package failed" >&2
+  say "make package failed"
   exit 1
 fi
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/linux/CMakeCache.txt")
 deb=$root/build/package/vennark_${version}_$(dpkg --print-architecture).deb
-[ -f "$deb" ] || {
-  echo "package: make package made no $deb" >&2
-  exit 1
-}
+[ -f "$deb" ] || fail_now "make package made no $deb"
 
 # Control fields. Depends must come from dpkg-shlibdeps: versioned entries for
 # the libraries the program links against.
@@ -76,7 +60,7 @@ for library in libc6 libsdl2-2.0-0 libstdc++6; do
   done
   [ -n "$found" ] || fail "Depends lacks a computed '$library (>= ...)': $depends"
 done
-echo "package: Depends: $depends"
+say "Depends: $depends"
 
 # Files: the installed tree under /usr, owned by root.
 expected="-rwxr-xr-x root/root ./usr/bin/vennark
@@ -119,7 +103,7 @@ if command -v lintian >/dev/null; then
 else
   fail "no lintian (run scripts/bootstrap)"
 fi
-finish
+finish || exit 1
 
 # A throwaway Debian 12 root: made once per machine by debootstrap and kept in
 # the cache that every clone shares, copied for every run so that each install
@@ -144,10 +128,10 @@ whole() {
   chroot "$pristine" /bin/true 2>/dev/null
 }
 if ! whole; then
-  [ -f "$cache/root.done" ] && echo "package: the Debian 12 root in $pristine is damaged: made afresh"
+  [ -f "$cache/root.done" ] && say "the Debian 12 root in $pristine is damaged: made afresh"
   rm -f "$cache/root.done"
   rm -rf "$pristine" "$cache/root.partial"
-  echo "package: debootstrap of Debian 12 into $pristine (once; about a minute)"
+  say "debootstrap of Debian 12 into $pristine (once; about a minute)"
   if ! timeout 600 debootstrap --variant=minbase bookworm "$cache/root.partial" "$mirror" \
     >"$cache/debootstrap.log" 2>&1; then
     rm -rf "$cache/root.partial"
@@ -162,10 +146,7 @@ chroot "$pristine" /bin/true 2>"$work/err" || skip "chroot does not work here: $
 
 chroot_dir=$(mktemp -d "$cache/run.XXXXXX")
 flock -s 9
-cp -a "$pristine/." "$chroot_dir/" || {
-  echo "package: cannot copy the Debian root" >&2
-  exit 1
-}
+cp -a "$pristine/." "$chroot_dir/" || fail_now "cannot copy the Debian root"
 cp /etc/resolv.conf "$chroot_dir/etc/resolv.conf" 2>/dev/null
 cp "$deb" "$chroot_dir/tmp/"
 # Commands in the root see none of this machine's environment (no DISPLAY).
@@ -191,7 +172,7 @@ if ! timeout 300 chroot "$chroot_dir" "${root_env[@]}" /bin/sh -c 'cd /tmp && ex
     skip "the dependencies cannot be downloaded from $mirror: $(grep -E '^(E|W):' "$work/install" | head -n 1)"
   fi
   tail -n 20 "$work/install" >&2
-  echo "package: apt-get install ./$deb_name failed in a fresh Debian 12" >&2
+  say "apt-get install ./$deb_name failed in a fresh Debian 12"
   exit 1
 fi
 echo "package: apt-get install ./$deb_name: $(grep -c '^Setting up' "$work/install") packages set up"
@@ -232,17 +213,17 @@ diff "$work/before" "$work/after" >"$work/diff" ||
   fail "files differ from the fresh system after the purge:
 $(head -n 20 "$work/diff")"
 
-finish
-echo "package: $deb_name installs into a fresh Debian 12, runs, and removes cleanly"
+finish || exit 1
+say "$deb_name installs into a fresh Debian 12, runs, and removes cleanly"
 
 # The README's Linux steps, as it shows them, in another copy of the same root.
 "$root/tests/e2e/lib/readme_steps.sh" "$pristine"
 case $? in
   0) ;;
   77)
-    echo "package: SKIPPED the README's Linux steps (above)" >&2
+    say "SKIPPED the README's Linux steps (above)"
     exit 77
     ;;
   *) fail "the README's Linux steps do not work as shown in a fresh Debian 12 (above)" ;;
 esac
-finish
+finish || exit 1

@@ -7,20 +7,14 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 render=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark-render
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 
-failures=0
-fail() {
-  echo "render: $*" >&2
-  failures=$((failures + 1))
-}
 
-[ -x "$render" ] || {
-  echo "render: no program at $render" >&2
-  exit 1
-}
+[ -x "$render" ] || fail_now "no program at $render"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -127,6 +121,7 @@ usage_fault --every 2
 usage_fault --frames-dir "$work/f" --every 0
 usage_fault --screen "$work/a.jpg"
 usage_fault --sprite "$work/a"
+# shellcheck disable=SC2010 # the names are the test's own
 [ -z "$(ls "$work" | grep -v '^out$\|^err$')" ] || fail "a usage fault left files behind"
 
 # --- unwritable outputs: exit 1, one line, no partial picture
@@ -186,8 +181,4 @@ run --size 15x20 --seed 5 --frames-dir "$out/seq"
 [ "$status" = 0 ] && [ "$(ls "$out/seq" | wc -l)" = 12 ] ||
   fail "default length: $(ls "$out/seq" 2>/dev/null | wc -l) frames, not 12"
 
-if [ "$failures" -gt 0 ]; then
-  echo "render: $failures failed" >&2
-  exit 1
-fi
-echo "render: all checks passed"
+finish "all checks passed"

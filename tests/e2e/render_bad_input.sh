@@ -10,11 +10,10 @@ set -uo pipefail
 shopt -s nullglob
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 render=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark-render
-[ -x "$render" ] || {
-  echo "render_bad_input: no program at $render" >&2
-  exit 1
-}
+[ -x "$render" ] || fail_now "no program at $render"
 work=$(mktemp -d)
 full=$work/full  # a small tmpfs, mounted where the machine allows
 cleanup() {
@@ -24,13 +23,8 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir "$work/cwd" "$work/log"
-failures=0
 checked=0
 
-fail() {
-  echo "render_bad_input: $*" >&2
-  failures=$((failures + 1))
-}
 
 # expect STATUS ARGS...: runs the renderer in an empty folder and checks the
 # status, the single message line and that nothing was written there. Only
@@ -61,7 +55,7 @@ long=$(head -c 5000 /dev/zero | tr '\0' 7)
 # --- malformed options and values, one at a time
 bad_arguments=(
   $'--bogus\nsecond line' $'--size=8x8\n' $'--seed\t1' $'\x1b[2J' $'--frames=1\x7f' $'\xff\xfe'
-  - --= = --size= --seed= --frames= --every= --screen= --sprite= --frames-dir=
+  - --= '=' --size= --seed= --frames= --every= --screen= --sprite= --frames-dir=
   --SIZE=8x8 --Seed=1 $'\xe2\x80\x94size=8x8' --size=8 --size=x --size=8x8x8 --size=8x-8
   --size=8x0 --size=0x8 "--size= 8x8" "--size=8x8 " --size=1e3x8 --size=0x10x8
   --seed=-0 --seed=+1 --seed=0x10 --seed=1.0 --seed=4294967296 "--seed=$long"
@@ -112,6 +106,7 @@ done
 limited() {  # BLOCKS ARGS...: the renderer with files limited to BLOCKS; the limit's signal ignored
   local blocks=$1
   shift
+  # shellcheck disable=SC2069 # the messages to the pipe, the picture nowhere
   (cd "$work/cwd" && trap '' XFSZ && ulimit -f "$blocks" && exec "$render" "$@" 2>&1 >/dev/null)
 }
 checked=$((checked + 1))
@@ -213,16 +208,6 @@ fi
 # temporary file is gone and the picture that was there is whole. The shell
 # starts background jobs with SIGINT ignored, which the renderer would honour.
 # Each wait is limited, and says what it waited for.
-wait_for() {  # SECONDS WHAT COMMAND...: polls COMMAND until it succeeds, without a fork
-  local limit=$((${EPOCHREALTIME%.*} + $1)) what=$2
-  shift 2
-  until "$@"; do
-    if [ "${EPOCHREALTIME%.*}" -gt "$limit" ]; then
-      echo "render_bad_input: gave up waiting for $what" >&2
-      return 1
-    fi
-  done
-}
 has_bytes() {  # FOLDER: a temporary file with bytes is there
   local temporaries=("$1"/.vennark-*)
   [ "${#temporaries[@]}" != 0 ] && [ -s "${temporaries[0]}" ]
@@ -237,7 +222,7 @@ signalled() {  # SIGNAL FOLDER ARGS...: sends SIGNAL once FOLDER holds a tempora
   shift 2
   (cd "$work/cwd" && exec env --default-signal=INT,TERM,HUP "$render" "$@" 2>/dev/null) &
   local pid=$!
-  wait_for 60 "a temporary file with bytes before SIG$signal" gone_or "$pid" has_bytes "$folder"
+  wait_until --busy 60 "a temporary file with bytes before SIG$signal" gone_or "$pid" has_bytes "$folder"
   kill -s "$signal" "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
 }
@@ -276,7 +261,7 @@ signal_when() {
   (cd "$work/cwd" && ulimit -c 0 && exec env --default-signal "$render" "$@" 2>"$work/log/err") &
   local pid=$!
   # shellcheck disable=SC2086 # WHEN is a command and its arguments
-  wait_for 60 "$when before SIG$signal" gone_or "$pid" $when
+  wait_until --busy 60 "$when before SIG$signal" gone_or "$pid" $when
   kill -s "$signal" "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
 }
@@ -332,7 +317,7 @@ checked=$((checked + 1))
 (cd "$work/cwd" && exec env --default-signal --ignore-signal=HUP "$render" --size 4096x4096 \
   --seed 1 --frames 1 --screen kept.ppm 2>"$work/log/err") &
 pid=$!
-wait_for 60 "a temporary file before SIGHUP" gone_or "$pid" has_bytes "$work/cwd"
+wait_until --busy 60 "a temporary file before SIGHUP" gone_or "$pid" has_bytes "$work/cwd"
 kill -s HUP "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 status=$?
@@ -362,7 +347,7 @@ for case in "${node_cases[@]}"; do
   IFS='|' read -r name make want holds <<<"$case"
   checked=$((checked + 1))
   if ! (cd "$work/cwd" && eval "$make") 2>"$work/log/make"; then
-    echo "render_bad_input: SKIPPED $name: cannot make it: $(head -n 1 "$work/log/make")" >&2
+    say "SKIPPED $name: cannot make it: $(head -n 1 "$work/log/make")"
     continue
   fi
   : >"$work/log/fifo"
@@ -395,7 +380,7 @@ if [ "$(id -u)" = 0 ] && getent passwd nobody >/dev/null && command -v setpriv >
     fail "replacing root's file in a sticky folder as nobody: status $status, left:" \
       "$(ls -A "$work/sticky" | tr '\n' ' '), message: $message"
 else
-  echo "render_bad_input: SKIPPED the sticky folder: needs root, a user nobody and setpriv" >&2
+  say "SKIPPED the sticky folder: needs root, a user nobody and setpriv"
 fi
 
 # --- a file with one name is replaced whole by a new file (a crash part way
@@ -454,7 +439,7 @@ if command -v script >/dev/null; then
     fail "/dev/stdout on a terminal: $(printf '%q' "${shown:0:20}")...$(printf '%q' "${shown: -20}")," \
       "left: $(ls -A "$work/cwd" | tr '\n' ' ')"
 else
-  echo "render_bad_input: SKIPPED /dev/stdout on a terminal: no script (bsdutils)" >&2
+  say "SKIPPED /dev/stdout on a terminal: no script (bsdutils)"
 fi
 
 checked=$((checked + 1))
@@ -504,7 +489,7 @@ if python3 -c 'import os, sys; os.setxattr(sys.argv[1], "user.note", b"kept")' "
     fail "a replaced file: mode $(stat -c %a "$work/cwd/kept.ppm") (want 660, the ACL's mask)," \
       "user.note: $note, ACL: $(getfacl -c "$work/cwd/kept.ppm" 2>&1 | tr '\n' ' ')"
 else
-  echo "render_bad_input: SKIPPED extended attributes: $(head -n 1 "$work/log/xattr")" >&2
+  say "SKIPPED extended attributes: $(head -n 1 "$work/log/xattr")"
 fi
 rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
 
@@ -526,7 +511,7 @@ if [ "$(id -u)" = 0 ] && getent passwd nobody >/dev/null && command -v setpriv >
     fail "replacing root's read-only file as nobody: status $status, left:" \
       "$(ls -lA "$work/open" | tail -n +2 | tr '\n' ' '), message: $message"
 else
-  echo "render_bad_input: SKIPPED the read-only file: needs root, a user nobody and setpriv" >&2
+  say "SKIPPED the read-only file: needs root, a user nobody and setpriv"
 fi
 
 # --- a file with two names on a copy-on-write file system (btrfs) nearly
@@ -535,7 +520,7 @@ fi
 # which is kept with the whole new picture.
 cow=$work/cow
 if ! command -v mkfs.btrfs >/dev/null; then
-  echo "render_bad_input: SKIPPED the copy-on-write file system: no mkfs.btrfs (btrfs-progs)" >&2
+  say "SKIPPED the copy-on-write file system: no mkfs.btrfs (btrfs-progs)"
 elif mkdir "$cow" && truncate -s 120M "$work/cow.img" && mkfs.btrfs -q "$work/cow.img" >/dev/null 2>&1 &&
   mount -o loop "$work/cow.img" "$cow" 2>"$work/log/mount"; then
   checked=$((checked + 1))
@@ -569,8 +554,4 @@ for request in --help --version --settings; do
     fail "$request into a full device: status $status, message: $(cat "$work/log/err")"
 done
 
-if [ "$failures" -gt 0 ]; then
-  echo "render_bad_input: $failures of $checked checks failed" >&2
-  exit 1
-fi
-echo "render_bad_input: all $checked checks passed"
+finish "all $checked checks passed"

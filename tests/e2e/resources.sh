@@ -11,11 +11,9 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 
-fail() {
-  echo "resources: $*" >&2
-  exit 1
-}
 
 if [ $# -gt 0 ]; then
   folders=("$@")
@@ -24,12 +22,10 @@ else
   for folder in "$root/build/windows" "$root/build/windows64"; do
     [ -d "$folder" ] && folders+=("$folder")
   done
-  [ ${#folders[@]} -gt 0 ] || fail "no Windows build folder (build/windows or build/windows64)"
+  [ ${#folders[@]} -gt 0 ] || fail_now "no Windows build folder (build/windows or build/windows64)"
 fi
 
-for tool in i686-w64-mingw32-objdump x86_64-w64-mingw32-objdump wrestool icotool /usr/bin/python3; do
-  command -v "$tool" >/dev/null || fail "missing tool $tool (run scripts/bootstrap)"
-done
+require_or_fail i686-w64-mingw32-objdump x86_64-w64-mingw32-objdump wrestool icotool /usr/bin/python3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -136,73 +132,73 @@ check_folder() {
   else
     format=pei-i386 magic=010b objdump=i686-w64-mingw32-objdump
   fi
-  [ -f "$exe" ] || fail "no executable at $exe"
-  [ -f "$scr" ] || fail "no screen saver copy at $scr"
+  [ -f "$exe" ] || fail_now "no executable at $exe"
+  [ -f "$scr" ] || fail_now "no screen saver copy at $scr"
   rm -f "$work"/*
 
   # --- GUI executable of the folder's width
   "$objdump" -f "$exe" >"$work/header" 2>&1 ||
-    fail "$exe is not a $format image: $(tail -n 1 "$work/header")"
+    fail_now "$exe is not a $format image: $(tail -n 1 "$work/header")"
   grep -q "file format $format\$" "$work/header" ||
-    fail "$exe is not a $format image: $(grep 'file format' "$work/header")"
-  "$objdump" -p "$exe" >"$work/private" 2>&1 || fail "cannot read the PE headers of $exe"
-  grep -Eq "^Magic[[:space:]]+$magic[[:space:]]" "$work/private" ||
-    fail "$exe has optional-header $(grep '^Magic' "$work/private"), expected $magic"
+    fail_now "$exe is not a $format image: $(grep 'file format' "$work/header")"
+  "$objdump" -p "$exe" >"$work/private" 2>&1 || fail_now "cannot read the PE headers of $exe"
+  grep -Eq "^Magic[[:space:]]+${magic}[[:space:]]" "$work/private" ||
+    fail_now "$exe has optional-header $(grep '^Magic' "$work/private"), expected $magic"
   grep -Eq '^Subsystem[[:space:]]+0+2[[:space:]]' "$work/private" ||
-    fail "$exe is not a GUI-subsystem program: $(grep '^Subsystem' "$work/private")"
+    fail_now "$exe is not a GUI-subsystem program: $(grep '^Subsystem' "$work/private")"
 
   # --- only system DLLs; Direct3D and DirectInput are loaded at run time
   local allowed=" kernel32.dll user32.dll gdi32.dll advapi32.dll msvcrt.dll winmm.dll comctl32.dll \
 ole32.dll oleaut32.dll shell32.dll "
   local imports dll
   imports=$(sed -n 's/^[[:space:]]*DLL Name:[[:space:]]*//p' "$work/private" | tr 'A-Z' 'a-z')
-  [ -n "$imports" ] || fail "no import table found in $exe"
+  [ -n "$imports" ] || fail_now "no import table found in $exe"
   for dll in $imports; do
-    [[ $allowed == *" $dll "* ]] || fail "$exe needs a DLL that is not a system one: $dll"
+    [[ $allowed == *" $dll "* ]] || fail_now "$exe needs a DLL that is not a system one: $dll"
   done
 
   # --- icon resource 1 with 16, 32, 48 and 256 pixel images
   wrestool -x --type=14 --name=1 "$exe" >"$work/icon.ico" 2>/dev/null
-  [ -s "$work/icon.ico" ] || fail "$exe has no icon resource 1"
+  [ -s "$work/icon.ico" ] || fail_now "$exe has no icon resource 1"
   local sizes
   sizes=$(icotool -l "$work/icon.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | tr '\n' ' ')
-  [ "$sizes" = "16 32 48 256 " ] || fail "icon resource 1 of $exe has sizes '$sizes', expected 16 32 48 256"
+  [ "$sizes" = "16 32 48 256 " ] || fail_now "icon resource 1 of $exe has sizes '$sizes', expected 16 32 48 256"
 
   # --- exactly one manifest, resource 1 (a second, such as a toolchain's
   # default, would leave which one Windows reads to chance), DPI aware
   local manifests problem
   manifests=$(wrestool -l --type=24 "$exe" 2>/dev/null | sed -n 's/.*--name=\([^ ]*\).*/\1/p' | tr '\n' ' ')
-  [ -n "$manifests" ] || fail "$exe has no manifest resource (type 24)"
-  [ "$manifests" = "1 " ] || fail "$exe has manifest resources '$manifests', expected just 1"
+  [ -n "$manifests" ] || fail_now "$exe has no manifest resource (type 24)"
+  [ "$manifests" = "1 " ] || fail_now "$exe has manifest resources '$manifests', expected just 1"
   wrestool -x --raw --type=24 --name=1 "$exe" >"$work/manifest" 2>/dev/null
-  [ -s "$work/manifest" ] || fail "$exe has no manifest resource 1"
-  problem=$(read_manifest "$work/manifest" 2>&1) || fail "$exe: ${problem:-cannot read the manifest}"
+  [ -s "$work/manifest" ] || fail_now "$exe has no manifest resource 1"
+  problem=$(read_manifest "$work/manifest" 2>&1) || fail_now "$exe: ${problem:-cannot read the manifest}"
 
   # --- string 1, the saver's name in the Screen Saver settings
   local name
   wrestool -x --raw --type=6 --name=1 "$exe" >"$work/strings" 2>/dev/null
-  [ -s "$work/strings" ] || fail "$exe has no string table block 1 (strings 0 to 15), so no string 1"
-  name=$(read_string "$work/strings" 1 2>&1) || fail "$exe: cannot read string 1: $name"
-  [ "$name" = "Vennark" ] || fail "$exe has string 1 '$name', expected 'Vennark'"
+  [ -s "$work/strings" ] || fail_now "$exe has no string table block 1 (strings 0 to 15), so no string 1"
+  name=$(read_string "$work/strings" 1 2>&1) || fail_now "$exe: cannot read string 1: $name"
+  [ "$name" = "Vennark" ] || fail_now "$exe has string 1 '$name', expected 'Vennark'"
 
   # --- version record
   wrestool -x --raw --type=16 "$exe" >"$work/version" 2>/dev/null
-  [ -s "$work/version" ] || fail "$exe has no version record"
-  read_version "$work/version" >"$work/fields" || fail "cannot read the version record of $exe"
+  [ -s "$work/version" ] || fail_now "$exe has no version record"
+  read_version "$work/version" >"$work/fields" || fail_now "cannot read the version record of $exe"
   local field
   for field in "fixed FILEVERSION=0.0.0.0" "fixed PRODUCTVERSION=0.0.0.0" \
     "FileDescription=Vennark 2.0 - ScreenSaver" \
     "OriginalFilename=use parameter -delay= xxx for speed adjustment" \
     "FileVersion=0.0.0.0" "ProductVersion=0.0.0.0" "ProductName=Vennark"; do
     grep -qxF "$field" "$work/fields" ||
-      fail "version record of $exe lacks '$field'; it holds: $(tr '\n' ';' <"$work/fields")"
+      fail_now "version record of $exe lacks '$field'; it holds: $(tr '\n' ';' <"$work/fields")"
   done
-  grep -q '^Translation=' "$work/fields" || fail "version record of $exe has no translation"
+  grep -q '^Translation=' "$work/fields" || fail_now "version record of $exe has no translation"
 
   # --- the screen saver copy
-  cmp -s "$exe" "$scr" || fail "$scr differs from $exe"
+  cmp -s "$exe" "$scr" || fail_now "$scr differs from $exe"
 
-  echo "resources: $exe ($format) and its .scr copy are in order"
+  say "$exe ($format) and its .scr copy are in order"
 }
 
 for folder in "${folders[@]}"; do

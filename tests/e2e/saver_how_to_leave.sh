@@ -11,26 +11,19 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=lib/escape.sh
-source "$root/tests/e2e/lib/escape.sh"
-# shellcheck source=lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
-# shellcheck source=lib/xvfb.sh
-source "$root/tests/e2e/lib/xvfb.sh"
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
+xvfb_pid="" xvfb_display=""  # set by start_xvfb
 saver=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark
 work=$(mktemp -d)
-failures=0
 pid=""
-trap '[ -n "$pid" ] && end_process "$pid"; xdotool keyup Escape 2>/dev/null; stop_xvfb; rm -rf "$work"' EXIT
+trap '[ -n "$pid" ] && end_process "$pid"; xdotool keyup Escape 2>/dev/null; stop_xvfb "${xvfb_pid:-}"; rm -rf "$work"' EXIT
 
-fail() { echo "saver_how_to_leave: $*" >&2; failures=$((failures + 1)); }
-[ -x "$saver" ] || { echo "saver_how_to_leave: no program at $saver" >&2; exit 1; }
-for tool in script xprop xdotool; do
-  command -v "$tool" >/dev/null || { echo "saver_how_to_leave: missing tool $tool (run scripts/bootstrap)" >&2; exit 1; }
-done
+[ -x "$saver" ] || fail_now "no program at $saver"
+require_or_fail script xprop xdotool
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 if [ -z "$DISPLAY" ]; then
-  start_xvfb 640x480x24 || exit 1
+  start_xvfb xvfb_pid xvfb_display 640x480x24 || exit 1
   DISPLAY=$xvfb_display
 fi
 # Its own window on this X display: not in XScreenSaver's, not on a compositor.
@@ -97,10 +90,7 @@ pid=""
 script -qefc "exec '$saver' -root --frames-report '$work/frames'" "$work/root-typescript" \
   </dev/null >/dev/null &
 pid=$!
-deadline=$((SECONDS + 60))
-until [ -s "$work/frames" ] || [ "$SECONDS" -ge "$deadline" ] || ! kill -0 "$pid" 2>/dev/null; do
-  sleep 0.1
-done
+wait_while_running "$pid" 60 "a frame with -root from a terminal" test -s "$work/frames"
 [ -s "$work/frames" ] || fail "with -root from a terminal: no frame reported within 60 s"
 # SIGTERM to the saver itself (script's own shell is replaced by it), as the
 # daemon sends it; script then ends with it.
@@ -113,7 +103,7 @@ said=$(tr -d '\r' <"$work/root-typescript" | grep -v '^Script \(started\|done\)'
 [ -z "$said" ] || fail "with -root from a terminal the program said: '$said'"
 
 if [ "$failures" -gt 0 ]; then
-  echo "saver_how_to_leave: $failures failure(s)" >&2
+  say "$failures failure(s)"
   exit 1
 fi
-echo "saver_how_to_leave: one line from a terminal, none without one or in a given window; the window is named Vennark"
+say "one line from a terminal, none without one or in a given window; the window is named Vennark"

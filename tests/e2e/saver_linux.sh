@@ -12,25 +12,19 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=lib/escape.sh
-source "$root/tests/e2e/lib/escape.sh"
-# shellcheck source=lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
-# shellcheck source=lib/xvfb.sh
-source "$root/tests/e2e/lib/xvfb.sh"
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
+xvfb_pid="" xvfb_display=""  # set by start_xvfb
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 # Run inside XScreenSaver the program would draw in its window instead.
 unset XSCREENSAVER_WINDOW
 saver=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark
-tools="python3 $root/tests/e2e/x11_tools.py"
 work=$(mktemp -d)
-failures=0
 pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; xdotool keyup Escape 2>/dev/null; stop_xvfb; rm -rf "$work"' EXIT
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; xdotool keyup Escape 2>/dev/null; stop_xvfb "${xvfb_pid:-}"; rm -rf "$work"' EXIT
 
-fail() { echo "saver_linux: $*" >&2; failures=$((failures + 1)); }
-[ -n "$DISPLAY" ] || { echo "saver_linux: no X display" >&2; exit 1; }
-[ -x "$saver" ] || { echo "saver_linux: no program at $saver" >&2; exit 1; }
+[ -n "$DISPLAY" ] || fail_now "no X display"
+[ -x "$saver" ] || fail_now "no program at $saver"
 
 read -r display_width display_height < <(xdpyinfo | awk '/dimensions:/ { split($2, s, "x"); print s[1], s[2] }')
 
@@ -39,7 +33,8 @@ read -r display_width display_height < <(xdpyinfo | awk '/dimensions:/ { split($
 # earlier steps, a start has taken several seconds. When no window comes, says
 # whether the program still runs, its exit code, its windows and its output.
 start() {
-  local started=$(date +%s%N) status what=${*:-(no arguments)}
+  local started status what=${*:-(no arguments)}
+  started=$(date +%s%N)
   # No key held by an earlier step may reach the new saver (Escape would end it).
   xdotool keyup Escape KP_Add KP_Subtract 2>/dev/null
   "$saver" "$@" >"$work/out" 2>&1 &
@@ -47,7 +42,7 @@ start() {
   window=$(wait_for_window "$pid" 60 --pid "$pid")
   local took=$((($(date +%s%N) - started) / 1000000))
   if [ -n "$window" ]; then
-    [ "$took" -gt 5000 ] && echo "saver_linux: the window took $took ms to appear for: $what"
+    [ "$took" -gt 5000 ] && say "the window took $took ms to appear for: $what"
     return 0
   fi
   if kill -0 "$pid" 2>/dev/null; then
@@ -69,37 +64,34 @@ start() {
 # escape_ends: holds Escape and expects the program to end with 0 within 5 s
 # (the saver leaves within a frame; the rest is slack for a loaded machine).
 escape_ends() {
-  local started=$(date +%s%N)
+  local started
+  started=$(date +%s%N)
   if ! hold_escape "$pid" 5; then
     fail "still running 5 s after Escape was held ($*)"
     kill "$pid"
     wait_at_most "$pid" 5 "saver_linux: the saver that Escape did not end, after SIGTERM"
   else
     [ "$escape_status" -eq 0 ] || fail "exit code $escape_status after Escape ($*)"
-    echo "saver_linux: ended $(( ($(date +%s%N) - started) / 1000000 )) ms after Escape ($*)"
+    say "ended $(( ($(date +%s%N) - started) / 1000000 )) ms after Escape ($*)"
   fi
   pid=""
 }
 
+# rings_on_black: a screenshot shows rings on black; its colours and lit pixels
+# in colours and lit.
+rings_on_black() {
+  xwd -root -silent | convert xwd:- "$work/screen.ppm"
+  read -r colours lit < <($tools colours "$work/screen.ppm")
+  [ "$colours" -ge 2 ] && [ "$lit" -gt 0 ] && [ "$lit" -lt $((total * 9 / 10)) ]
+}
+
 # The full visit, with the default delay.
 if start; then
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  [ "$X,$Y,$WIDTH,$HEIGHT" = "0,0,$display_width,$display_height" ] ||
-    fail "window at $X,$Y size ${WIDTH}x$HEIGHT, display ${display_width}x$display_height"
-  xdotool mousemove 100 100
-  sleep 1
-  [ "$($tools cursor)" = hidden ] || fail "the pointer is visible over the saver"
+  covers_the_display "$window" "$display_width" "$display_height"
   # Rings on black within 10 s: on a busy machine the first frames may come
   # later than the window, which holds what was under it until then.
   total=$((display_width * display_height))
-  deadline=$((SECONDS + 10))
-  while :; do
-    xwd -root -silent | convert xwd:- "$work/screen.ppm"
-    read -r colours lit < <($tools colours "$work/screen.ppm")
-    [ "$colours" -ge 2 ] && [ "$lit" -gt 0 ] && [ "$lit" -lt $((total * 9 / 10)) ] && break
-    [ "$SECONDS" -ge "$deadline" ] && break
-    sleep 0.5
-  done
+  wait_until 10 "rings on black" rings_on_black
   [ "$colours" -ge 2 ] || fail "only $colours colours after 10 s"
   [ "$lit" -gt 0 ] && [ "$lit" -lt $((total * 9 / 10)) ] ||
     fail "$lit of $total pixels lit after 10 s: not rings on black"
@@ -224,25 +216,13 @@ NODISPLAY
 # that signal. Every wait here has a limit and says what it waited for.
 ms_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
 
-# wait_until SECONDS WHAT COMMAND...: polls COMMAND; false, and says so, at the limit.
-wait_until() {
-  local deadline=$((SECONDS + $1)) what=$2
-  shift 2
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || { fail "gave up waiting for $what"; return 1; }
-    sleep 0.05
-  done
-}
-frames_at_least() { [ "$(cat "$2" 2>/dev/null || echo 0)" -ge "$1" ] 2>/dev/null; }
-not_running() { ! kill -0 "$1" 2>/dev/null; }
-
 # stops_by SIGNAL LIMIT_MS WHAT: sends SIGNAL to $pid, which must end by it
 # within LIMIT_MS (it is killed after 5 s).
 stops_by() {
   local signal=$1 limit=$2 what=$3 started status took
   started=$(date +%s%N)
   kill -s "$signal" "$pid"
-  wait_until 5 "$what to end after SIG$signal" not_running "$pid" || kill -KILL "$pid"
+  counting wait_until 5 "$what to end after SIG$signal" not_running "$pid" || kill -KILL "$pid"
   wait "$pid" 2>/dev/null
   status=$?
   took=$(ms_since "$started")
@@ -266,7 +246,7 @@ launch() {
 while IFS='|' read -r case signal args; do
   # shellcheck disable=SC2086 # the options
   launch -- --frames-report "$work/frames" $args
-  wait_until 60 "3 frames of: $case" frames_at_least 3 "$work/frames" &&
+  counting wait_until 60 "3 frames of: $case" frames_at_least "$work/frames" 3 &&
     stops_by "$signal" 1500 "$case"
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   pid=""
@@ -279,7 +259,7 @@ RUNNING
 
 # Started with SIGINT ignored (a background job, nohup): SIGINT stays ignored.
 launch --ignore-signal=INT -- --frames-report "$work/frames" -delay=5
-if wait_until 60 "3 frames with SIGINT ignored" frames_at_least 3 "$work/frames"; then
+if counting wait_until 60 "3 frames with SIGINT ignored" frames_at_least "$work/frames" 3; then
   kill -INT "$pid"
   sleep 1
   kill -0 "$pid" 2>/dev/null || fail "SIGINT ended a saver started with SIGINT ignored"
@@ -314,11 +294,11 @@ number=70
 while [ -e "/tmp/.X11-unix/X$number" ] && [ "$number" -lt 99 ]; do number=$((number + 1)); done
 mkdir -p /tmp/.X11-unix
 silent_display "$number"
-wait_until 20 "the silent display's socket" test -S "/tmp/.X11-unix/X$number"
+counting wait_until 20 "the silent display's socket" test -S "/tmp/.X11-unix/X$number"
 for signal in TERM INT; do
   : >"$work/connected"
   launch -u WAYLAND_DISPLAY DISPLAY=":$number" --
-  wait_until 10 "a connection to the silent display" connected &&
+  counting wait_until 10 "a connection to the silent display" connected &&
     stops_by "$signal" 1000 "waiting for a display that never answers"
   kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   pid=""
@@ -329,9 +309,9 @@ wait "$listener" 2>/dev/null
 # An X server stopped with SIGSTOP while the saver runs on it.
 if command -v Xvfb >/dev/null; then
   for signal in TERM INT; do
-    start_xvfb 320x240x24 10
+    start_xvfb xvfb_pid xvfb_display 320x240x24 10
     launch DISPLAY="$xvfb_display" -- --frames-report "$work/frames" -delay=5
-    if wait_until 30 "3 frames on the private display" frames_at_least 3 "$work/frames"; then
+    if counting wait_until 30 "3 frames on the private display" frames_at_least "$work/frames" 3; then
       kill -STOP "$xvfb_pid"
       sleep 0.3
       stops_by "$signal" 4000 "a stopped X server"
@@ -339,10 +319,10 @@ if command -v Xvfb >/dev/null; then
     [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   pid=""
     kill -CONT "$xvfb_pid"
-    stop_xvfb
+    stop_xvfb "${xvfb_pid:-}"
   done
 else
-  echo "saver_linux: SKIPPED the stopped X server: no Xvfb" >&2
+  say "SKIPPED the stopped X server: no Xvfb"
 fi
 
 # On a private display: a parent's wait sees the saver killed by SIGTERM (not
@@ -350,8 +330,8 @@ fi
 # own and exit code 1; a screen wider than the largest picture the device
 # makes (16384) is refused with one line that names that limit.
 if ! command -v Xvfb >/dev/null; then
-  echo "saver_linux: SKIPPED the parent's wait, the X server going away and the largest size: no Xvfb" >&2
-elif ! start_xvfb 320x240x24 30; then
+  say "SKIPPED the parent's wait, the X server going away and the largest size: no Xvfb"
+elif ! start_xvfb xvfb_pid xvfb_display 320x240x24 30; then
   fail "no private display for the parent's wait, the X server going away and the largest size"
 else
   rm -f "$work/frames"
@@ -360,7 +340,7 @@ else
   [ "$ended" = "killed by SIGTERM" ] || fail "SIGTERM, seen by the parent's wait: $ended"
 
   launch -u WAYLAND_DISPLAY DISPLAY="$xvfb_display" -- --frames-report "$work/frames" -delay=5
-  if wait_until 30 "3 frames before the X server goes away" frames_at_least 3 "$work/frames"; then
+  if counting wait_until 30 "3 frames before the X server goes away" frames_at_least "$work/frames" 3; then
     kill -KILL "$xvfb_pid"
     wait "$xvfb_pid" 2>/dev/null
     wait_at_most "$pid" 10 "the saver after its X server went away"
@@ -370,18 +350,18 @@ else
       fail "the X server gone: exit code $status, output: $(cat "$work/out")"
   fi
   pid=""
-  stop_xvfb
+  stop_xvfb "${xvfb_pid:-}"
 
   for geometry in 16385x64x24 64x16385x24; do
-    if start_xvfb "$geometry" 30; then
+    if start_xvfb xvfb_pid xvfb_display "$geometry" 30; then
       env -u WAYLAND_DISPLAY DISPLAY="$xvfb_display" timeout 20 "$saver" >"$work/out" 2>&1
       status=$?
       size=${geometry%x24}
       [ "$status" = 1 ] && [ "$(cat "$work/out")" = "vennark: cannot make a screen of ${size/x/ x } pixels (the largest picture the device makes is 16384 x 16384)" ] ||
         fail "a $geometry screen: exit code $status, output: $(cat "$work/out")"
-      stop_xvfb
+      stop_xvfb "${xvfb_pid:-}"
     else
-      echo "saver_linux: SKIPPED the $geometry screen: Xvfb did not start with it" >&2
+      say "SKIPPED the $geometry screen: Xvfb did not start with it"
     fi
   done
 fi
@@ -391,11 +371,11 @@ fi
 # earlier run can have left a bus; what the saver started carries its marker
 # in its environment.
 if command -v dbus-launch >/dev/null && command -v Xvfb >/dev/null; then
-  start_xvfb 320x240x24 10
+  start_xvfb xvfb_pid xvfb_display 320x240x24 10
   marker="VENNARK_BUS_PROBE=$$"
   launch -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work" DISPLAY="$xvfb_display" \
     "$marker" -- --frames-report "$work/frames" -delay=5
-  wait_until 60 "3 frames without a session bus" frames_at_least 3 "$work/frames" &&
+  counting wait_until 60 "3 frames without a session bus" frames_at_least "$work/frames" 3 &&
     stops_by TERM 2000 "without a session bus"
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   pid=""
@@ -407,10 +387,9 @@ if command -v dbus-launch >/dev/null && command -v Xvfb >/dev/null; then
     # shellcheck disable=SC2086 # one number each
     kill $left 2>/dev/null
   fi
-  stop_xvfb
+  stop_xvfb "${xvfb_pid:-}"
 else
-  echo "saver_linux: SKIPPED the session bus check: no dbus-launch (dbus-x11) or no Xvfb" >&2
+  say "SKIPPED the session bus check: no dbus-launch (dbus-x11) or no Xvfb"
 fi
 
-[ "$failures" -eq 0 ] && echo "saver_linux: all checks passed"
-[ "$failures" -eq 0 ]
+finish "all checks passed"

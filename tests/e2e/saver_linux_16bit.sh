@@ -9,14 +9,10 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=lib/escape.sh
-source "$root/tests/e2e/lib/escape.sh"
-# shellcheck source=lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
-# shellcheck source=lib/xvfb.sh
-source "$root/tests/e2e/lib/xvfb.sh"
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
+xvfb_pid="" xvfb_display=""  # set by start_xvfb
 saver=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark
-tools="python3 $root/tests/e2e/x11_tools.py"
 width=320
 height=240
 # A fixed picture: how much of a small display the rings cover depends on the
@@ -24,19 +20,17 @@ height=240
 frames=120
 work=$(mktemp -d)
 pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_xvfb; rm -rf "$work"' EXIT
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; stop_xvfb "${xvfb_pid:-}"; rm -rf "$work"' EXIT
 
-command -v Xvfb >/dev/null || { echo "saver_linux_16bit: no Xvfb here" >&2; exit 77; }
-[ -x "$saver" ] || { echo "saver_linux_16bit: no program at $saver" >&2; exit 1; }
+require Xvfb
+[ -x "$saver" ] || fail_now "no program at $saver"
 
-start_xvfb "${width}x${height}x16" || exit 1
+start_xvfb xvfb_pid xvfb_display "${width}x${height}x16" || exit 1
 display=$xvfb_display
 export DISPLAY=$display
 depth=$(xdpyinfo 2>/dev/null | awk '/depth of root window/ { print $5; exit }')
-[ "$depth" = 16 ] || { echo "saver_linux_16bit: no 16-bit display at $display" >&2; exit 77; }
+[ "$depth" = 16 ] || { say "no 16-bit display at $display"; exit 77; }
 
-failures=0
-fail() { echo "saver_linux_16bit: $*" >&2; failures=$((failures + 1)); }
 
 bin=$(dirname "$saver")
 if [ -x "$bin/vennark-sdl-tests" ]; then
@@ -53,12 +47,8 @@ else
   eval "$(xdotool getwindowgeometry --shell "$window")"
   [ "$X,$Y,$WIDTH,$HEIGHT" = "0,0,$width,$height" ] ||
     fail "window at $X,$Y size ${WIDTH}x$HEIGHT, display ${width}x$height"
-  shown=""
-  for _ in $(seq 300); do
-    shown=$(cat "$work/frames" 2>/dev/null)
-    [ "$shown" = "$frames" ] && break
-    sleep 0.05
-  done
+  wait_frames "$work/frames" "$frames" 15 "$pid"
+  shown=$(cat "$work/frames" 2>/dev/null)
   [ "$shown" = "$frames" ] || fail "${shown:-no} frames of $frames shown after 15 s"
   xwd -root -silent | convert xwd:- "$work/screen.ppm"
   read -r colours lit < <($tools colours "$work/screen.ppm")
@@ -73,5 +63,4 @@ else
   fi
 fi
 
-[ "$failures" -eq 0 ] && echo "saver_linux_16bit: all checks passed"
-[ "$failures" -eq 0 ]
+finish "all checks passed"

@@ -10,25 +10,20 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=lib/escape.sh
-source "$root/tests/e2e/lib/escape.sh"
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
-tools="python3 $root/tests/e2e/x11_tools.py"
-compare="python3 $root/tests/e2e/compare_pictures.py"
 kept=$root/build/saver_matches_render
 seed=20
 work=$(mktemp -d)
 pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; xdotool keyup Escape 2>/dev/null; rm -rf "$work"' EXIT
 
-say() { echo "saver_matches_render: $*" >&2; }
 [ -n "$DISPLAY" ] || { say "cannot run: no X display"; exit 77; }
-for tool in xdpyinfo xdotool xwd convert python3; do
-  command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed"; exit 77; }
-done
+require xdpyinfo xdotool xwd convert python3
 for program in vennark vennark-render; do
-  [ -x "$bin/$program" ] || { say "no program at $bin/$program"; exit 1; }
+  [ -x "$bin/$program" ] || fail_now "no program at $bin/$program"
 done
 
 rm -rf "$kept"  # pictures of an earlier run would mislead
@@ -39,13 +34,13 @@ ring_count=$("$bin/vennark-render" --size "${width}x$height" --settings | sed -n
 frames=$((ring_count + 100))
 for count in 1 "$frames"; do
   "$bin/vennark-render" --size "${width}x$height" --seed "$seed" --frames "$count" \
-    --screen "$work/render-$count.ppm" -- -delay=0 || { say "vennark-render failed"; exit 1; }
+    --screen "$work/render-$count.ppm" -- -delay=0 || fail_now "vennark-render failed"
 done
 cp "$work/render-$frames.ppm" "$work/render.ppm"
 # The comparison itself: equal pictures pass, one byte off by 3 fails and says so.
 cp "$work/render.ppm" "$work/same.ppm"
 $compare "$work/render.ppm" "$work/same.ppm" >/dev/null ||
-  { say "the comparison finds a difference between equal pictures"; exit 1; }
+  fail_now "the comparison finds a difference between equal pictures"
 python3 - "$work/render.ppm" "$work/changed.ppm" <<'PY'
 import sys
 data = bytearray(open(sys.argv[1], "rb").read())
@@ -66,12 +61,8 @@ compare_after() {
   "$bin/vennark" --seed "$seed" --frames "$frames" --frames-report "$work/frames" -delay=0 \
     >"$work/out" 2>&1 &
   pid=$!
-  for _ in $(seq 1200); do
-    shown=$(cat "$work/frames" 2>/dev/null)
-    [ "$shown" = "$frames" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_frames "$work/frames" "$frames" 120 "$pid"
+  shown=$(cat "$work/frames" 2>/dev/null)
   [ "$shown" = "$frames" ] || { say "the saver showed ${shown:-no} frames of $frames: $(cat "$work/out")"; return 1; }
   window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
   [ -n "$window" ] || { say "the saver has no visible window"; return 1; }
@@ -94,7 +85,7 @@ compare_after() {
     say "both pictures are in $kept (saver-$frames.ppm, read from the window; render-$frames.ppm)"
     return 1
   fi
-  [ "$status" -eq 0 ] && echo "saver_matches_render: ${width}x$height, seed $seed, $frames frames: $verdict"
+  [ "$status" -eq 0 ] && say "${width}x$height, seed $seed, $frames frames: $verdict"
   return "$status"
 }
 

@@ -10,22 +10,17 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 saver=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark
-[ -x "$saver" ] || {
-  echo "saver_memory: no program at $saver" >&2
-  exit 1
-}
-command -v Xvfb >/dev/null || {
-  echo "saver_memory: SKIPPED: no Xvfb to make an 8192x8192 display" >&2
-  exit 77
-}
-# shellcheck source=lib/xvfb.sh
-source "$root/tests/e2e/lib/xvfb.sh"
+[ -x "$saver" ] || fail_now "no program at $saver"
+require Xvfb
+xvfb_pid="" xvfb_display=""  # set by start_xvfb
 work=$(mktemp -d)
-trap 'stop_xvfb; rm -rf "$work"' EXIT
+trap 'stop_xvfb "${xvfb_pid:-}"; rm -rf "$work"' EXIT
 # A server that clears 256 MiB for its screen takes a while on a busy machine.
-start_xvfb 8192x8192x24 120 || {
-  echo "saver_memory: SKIPPED: Xvfb did not start an 8192x8192 display" >&2
+start_xvfb xvfb_pid xvfb_display 8192x8192x24 120 || {
+  say "SKIPPED: Xvfb did not start an 8192x8192 display"
   exit 77
 }
 export DISPLAY=$xvfb_display
@@ -38,7 +33,7 @@ status=$?
 elapsed_ms=$((($(date +%s%N) - start) / 1000000))
 lines=$(wc -l <"$work/err")
 if [ "$status" != 1 ] || [ "$lines" != 1 ] || ! grep -q '^vennark: cannot make a screen of 8192 x 8192 pixels' "$work/err"; then
-  echo "saver_memory: status $status after $elapsed_ms ms without memory for its screen, wanted 1 and one line; it said: $(head -n 3 "$work/err")" >&2
+  say "status $status after $elapsed_ms ms without memory for its screen, wanted 1 and one line; it said: $(head -n 3 "$work/err")"
   exit 1
 fi
 echo "saver_memory: all checks passed (exit 1 after $elapsed_ms ms: $(cat "$work/err"))"

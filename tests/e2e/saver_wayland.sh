@@ -12,13 +12,9 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=lib/sway.sh
-source "$root/tests/e2e/lib/sway.sh"
-# shellcheck source=lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
-tools="python3 $root/tests/e2e/x11_tools.py"
-compare="python3 $root/tests/e2e/compare_pictures.py"
 kept=$root/build/saver_wayland
 seed=20
 width=1024 height=768
@@ -27,16 +23,9 @@ pid=""
 # Every saver started here is ended here: by its step, or by the next start, or on exit.
 trap '[ -n "$pid" ] && end_process "$pid"; stop_sway; rm -rf "$work"' EXIT
 
-say() { echo "saver_wayland: $*" >&2; }
-fail() {
-  say "$*"
-  exit 1
-}
-for tool in sway swaymsg grim wtype setpriv python3; do
-  command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed (scripts/bootstrap installs it)"; exit 77; }
-done
+require sway swaymsg grim wtype setpriv python3
 for program in vennark vennark-render; do
-  [ -x "$bin/$program" ] || fail "no program at $bin/$program"
+  [ -x "$bin/$program" ] || fail_now "no program at $bin/$program"
 done
 rm -rf "$kept"
 
@@ -63,30 +52,12 @@ start_saver() {
   "$bin/vennark" --frames-report "$work/frames" "$@" >"$work/out" 2>&1 &
   pid=$!
 }
-# wait_frames N SECONDS: until the saver has shown N frames.
-wait_frames() {
-  local shown="" deadline=$(($(date +%s) + $2))
-  while [ "$(date +%s)" -le "$deadline" ]; do
-    shown=$(cat "$work/frames" 2>/dev/null)
-    [ -n "$shown" ] && [ "$shown" -ge "$1" ] && return 0
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  fail "waited $2 s for $1 frames; the saver showed ${shown:-none}: $(cat "$work/out")"
-}
 # wait_end SECONDS WHAT: until the saver ends; its exit code in status.
 wait_end() {
-  local deadline=$(($(date +%s%N) + $1 * 1000000000))
-  while kill -0 "$pid" 2>/dev/null && [ "$(date +%s%N)" -lt "$deadline" ]; do sleep 0.05; done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"
-    wait "$pid" 2>/dev/null
-    pid=""
-    fail "waited $1 s for the saver to end after $2; it still ran"
-  fi
-  wait "$pid"
+  wait_at_most "$pid" "$1" "the saver after $2"
   status=$?
   pid=""
+  [ "$status" != 124 ] || fail_now "waited $1 s for the saver to end after $2; it still ran"
 }
 # rate SECONDS: frames per second over that time.
 rate() {
@@ -97,26 +68,26 @@ rate() {
   echo $(((last - first) / $1))
 }
 screenshot() {  # screenshot FILE.ppm
-  grim -t ppm "$1" || fail "grim could not take a screenshot"
+  grim -t ppm "$1" || fail_now "grim could not take a screenshot"
 }
 # expect_render NAME: the screenshot equals vennark-render's picture.
 expect_render() {
   if ! verdict=$($compare "$work/render.ppm" "$work/$1.ppm"); then
     mkdir -p "$kept"
     cp "$work/render.ppm" "$work/$1.ppm" "$kept/"
-    fail "$1: the screenshot differs from vennark-render's picture: $verdict (both in $kept)"
+    fail_now "$1: the screenshot differs from vennark-render's picture: $verdict (both in $kept)"
   fi
 }
 
-start_sway "$work" "${width}x$height" || fail "$sway_problem"
+start_sway "$work" "${width}x$height" || fail_now "$sway_problem"
 sway_keyboard
 
 # 1. Rings, in a screenshot.
 start_saver
-wait_frames 100 20
+wait_frames "$work/frames" 100 20 "$pid" || fail_now "the saver: $(cat "$work/out")"
 screenshot "$work/shown.ppm"
 read -r colours _ < <($tools colours "$work/shown.ppm")
-[ "$colours" -ge 2 ] || fail "the screenshot has $colours colours, not rings"
+[ "$colours" -ge 2 ] || fail_now "the screenshot has $colours colours, not rings"
 say "rings: $colours colours on the screen"
 kill -TERM "$pid"
 wait_end 5 "SIGTERM after the rings"
@@ -125,7 +96,7 @@ wait_end 5 "SIGTERM after the rings"
 for try in 1 2 3; do
   for how in held tapped; do
     start_saver
-    wait_frames 20 20
+    wait_frames "$work/frames" 20 20 "$pid" || fail_now "the saver: $(cat "$work/out")"
     if [ "$how" = held ]; then
       wtype -P Escape
       sleep 0.2
@@ -134,7 +105,7 @@ for try in 1 2 3; do
       wtype -k Escape
     fi
     wait_end 5 "a $how Escape (try $try)"
-    [ "$status" -eq 0 ] || fail "a $how Escape (try $try) ended it with exit code $status: $(cat "$work/out")"
+    [ "$status" -eq 0 ] || fail_now "a $how Escape (try $try) ended it with exit code $status: $(cat "$work/out")"
   done
 done
 say "Escape: held and tapped, three times each, exit code 0"
@@ -142,74 +113,75 @@ say "Escape: held and tapped, three times each, exit code 0"
 # 2b. Text, modifiers and keys of many keymaps (each wtype uploads its own) only
 # pass by; the first key wtype sends has code 1, Escape's, so it is only released.
 start_saver
-wait_frames 20 20
+wait_frames "$work/frames" 20 20 "$pid" || fail_now "the saver: $(cat "$work/out")"
 for text in "The quick brown fox" "жёлтый ☃ 🙂 ü ß" "1234567890-=[];'\\,./"; do
   wtype -p F1 -M ctrl -M alt "$text" -m alt -m ctrl -M shift -k Return -k Tab -k BackSpace \
-    -m shift -k Up -k KP_Enter -k Super_L || fail "wtype could not send '$text'"
+    -m shift -k Up -k KP_Enter -k Super_L || fail_now "wtype could not send '$text'"
 done
 sleep 0.5
-kill -0 "$pid" 2>/dev/null || fail "keys other than Escape ended the saver: $(cat "$work/out")"
+kill -0 "$pid" 2>/dev/null || fail_now "keys other than Escape ended the saver: $(cat "$work/out")"
 shown=$(cat "$work/frames")
-wait_frames $((shown + 10)) 10
+wait_frames "$work/frames" $((shown + 10)) 10 "$pid" || fail_now "the saver: $(cat "$work/out")"
 wtype -k Escape
 wait_end 5 "Escape after other keys"
-[ "$status" -eq 0 ] || fail "Escape after other keys: exit code $status: $(cat "$work/out")"
+[ "$status" -eq 0 ] || fail_now "Escape after other keys: exit code $status: $(cat "$work/out")"
 say "other keys, modifiers and keymaps pass by"
 
 # 3. The same picture as vennark-render, with DISPLAY set as well where there is one.
 ring_count=$("$bin/vennark-render" --size "${width}x$height" --settings | sed -n 's/^ring_count=//p')
 frames=$((ring_count + 100))
 "$bin/vennark-render" --size "${width}x$height" --seed "$seed" --frames "$frames" \
-  --screen "$work/render.ppm" -- -delay=0 || fail "vennark-render failed"
+  --screen "$work/render.ppm" -- -delay=0 || fail_now "vennark-render failed"
 # Where no X display is named, one that is not there shows that X11 is not even tried.
 both=${DISPLAY:-${VENNARK_DISPLAY:-:59}}
 DISPLAY=$both start_saver --seed "$seed" --frames "$frames" -delay=0
-wait_frames "$frames" 120
+wait_frames "$work/frames" "$frames" 120 "$pid" || fail_now "the saver: $(cat "$work/out")"
 sleep 0.5  # the last frame on its way through the compositor
 screenshot "$work/seeded.ppm"
 expect_render seeded
 say "the screen equals vennark-render's picture, with DISPLAY=$both set as well"
 
 # 4. A close request changes nothing; Escape still ends the held picture.
-swaymsg -q '[app_id="vennark"] kill' || fail "swaymsg could not ask the saver's window to close"
+swaymsg -q '[app_id="vennark"] kill' || fail_now "swaymsg could not ask the saver's window to close"
 sleep 1
-kill -0 "$pid" 2>/dev/null || fail "a close request ended the saver: $(cat "$work/out")"
+kill -0 "$pid" 2>/dev/null || fail_now "a close request ended the saver: $(cat "$work/out")"
 screenshot "$work/after_close.ppm"
 expect_render after_close
 wtype -k Escape
 wait_end 5 "Escape after a close request"
-[ "$status" -eq 0 ] || fail "Escape after a close request: exit code $status"
+[ "$status" -eq 0 ] || fail_now "Escape after a close request: exit code $status"
 say "a close request is ignored"
 
+# rate_around_key DELAY CODE KEYSYM: starts the saver with -delay=DELAY and
+# sets before and after to its frames/s around a press of the key.
+rate_around_key() {
+  start_saver -delay="$1"
+  wait_frames "$work/frames" 10 20 "$pid" || fail_now "the saver: $(cat "$work/out")"
+  before=$(rate 2)
+  send_key "$2" -k "$3"
+  sleep 0.3
+  after=$(rate 2)
+}
+
 # 5. Keypad minus slows it down (past 30 ms the pause jumps to 60), keypad plus speeds it up.
-start_saver -delay=31
-wait_frames 10 20
-before=$(rate 2)
-send_key 74 -k KP_Subtract
-sleep 0.3
-after=$(rate 2)
-[ $((after * 4)) -lt $((before * 3)) ] || fail "keypad minus: $before frames/s before, $after after"
+rate_around_key 31 74 KP_Subtract
+[ $((after * 4)) -lt $((before * 3)) ] || fail_now "keypad minus: $before frames/s before, $after after"
 say "keypad minus: $before frames/s, then $after"
 wtype -k Escape
 wait_end 5 "Escape"
-start_saver -delay=1
-wait_frames 10 20
-before=$(rate 2)
-send_key 78 -k KP_Add
-sleep 0.3
-after=$(rate 2)
-[ $((after * 3)) -gt $((before * 4)) ] || fail "keypad plus: $before frames/s before, $after after"
+rate_around_key 1 78 KP_Add
+[ $((after * 3)) -gt $((before * 4)) ] || fail_now "keypad plus: $before frames/s before, $after after"
 say "keypad plus: $before frames/s, then $after"
 
 # 6. SIGTERM ends it by that signal: a shell sees 143.
 kill -TERM "$pid"
 wait_end 5 "SIGTERM"
-[ "$status" -eq 143 ] || fail "SIGTERM: exit code $status: $(cat "$work/out")"
+[ "$status" -eq 143 ] || fail_now "SIGTERM: exit code $status: $(cat "$work/out")"
 
 # 7. On an output of scale 2 the saver still covers its 1024x768 device pixels.
-swaymsg -q output HEADLESS-1 scale 2 || fail "swaymsg could not scale the output"
+swaymsg -q output HEADLESS-1 scale 2 || fail_now "swaymsg could not scale the output"
 start_saver --seed "$seed" --frames "$frames" -delay=0
-wait_frames "$frames" 120
+wait_frames "$work/frames" "$frames" 120 "$pid" || fail_now "the saver: $(cat "$work/out")"
 sleep 0.5
 screenshot "$work/scaled.ppm"
 expect_render scaled
@@ -219,25 +191,25 @@ say "at scale 2 the screen is the output's ${width}x$height pixels, equal to ven
 env -u DISPLAY WAYLAND_DISPLAY=wayland-59 timeout 5 "$bin/vennark" >"$work/none" 2>&1
 status=$?
 [ "$status" -eq 1 ] && [ "$(wc -l <"$work/none")" -eq 1 ] ||
-  fail "no compositor at WAYLAND_DISPLAY and no DISPLAY: exit code $status: $(cat "$work/none")"
+  fail_now "no compositor at WAYLAND_DISPLAY and no DISPLAY: exit code $status: $(cat "$work/none")"
 
 # 9. A compositor that goes away ends it with exit code 1 and one line.
 stop_sway
 wait_end 5 "the compositor ended"
 lines=$(wc -l <"$work/out")
 [ "$status" -eq 1 ] && [ "$lines" -eq 1 ] ||
-  fail "after the compositor ended: exit code $status, $lines lines: $(cat "$work/out")"
+  fail_now "after the compositor ended: exit code $status, $lines lines: $(cat "$work/out")"
 say "the compositor gone: exit code 1, '$(cat "$work/out")'"
 # 10. The graphics-device suite on the Wayland device (with the Wayland bindings'
 # other tests: the key-code table), in floating windows at the
 # output's origin, where grim reads what they show.
 mkdir -p "$work/suite"
 start_sway "$work/suite" "${width}x$height" 1 'default_floating_border none
-for_window [app_id="vennark"] floating enable, move absolute position 0 0' || fail "$sway_problem"
+for_window [app_id="vennark"] floating enable, move absolute position 0 0' || fail_now "$sway_problem"
 timeout 300 "$bin/vennark-wayland-tests" --gtest_filter='*GraphicsDeviceSuite*:*LinuxKey*' --gtest_brief=1 \
-  >"$work/suite.log" 2>&1 || fail "the graphics-device suite on Wayland: $(tail -n 20 "$work/suite.log")"
+  >"$work/suite.log" 2>&1 || fail_now "the graphics-device suite on Wayland: $(tail -n 20 "$work/suite.log")"
 ! grep -q '^\[  SKIPPED \]' "$work/suite.log" ||
-  fail "the graphics-device suite skipped tests: $(grep -A3 SKIPPED "$work/suite.log" | head -n 8)"
+  fail_now "the graphics-device suite skipped tests: $(grep -A3 SKIPPED "$work/suite.log" | head -n 8)"
 stop_sway
 say "the graphics-device suite passes on the Wayland device, and the key-code table"
-echo "saver_wayland: ok"
+say "ok"

@@ -7,38 +7,29 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=lib/sway.sh
-source "$root/tests/e2e/lib/sway.sh"
-# shellcheck source=lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 idle=3
 work=$(mktemp -d)
 idler="" saver=""
-finish() {
+cleanup() {
   [ -n "$idler" ] && end_process "$idler"
   [ -n "$saver" ] && kill "$saver" 2>/dev/null
   stop_sway
   rm -rf "$work"
 }
-trap finish EXIT
+trap cleanup EXIT
 
-say() { echo "saver_wayland_idle: $*" >&2; }
-fail() {
-  say "$*"
-  exit 1
-}
-for tool in sway swaymsg swayidle wtype setpriv; do
-  command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed (scripts/bootstrap installs it)"; exit 77; }
-done
-[ -x "$bin/vennark" ] || fail "no program at $bin/vennark"
+require sway swaymsg swayidle wtype setpriv
+[ -x "$bin/vennark" ] || fail_now "no program at $bin/vennark"
 
 recipe=$(sed -n '/^<!-- wayland-idle -->$/,/^<!-- \/wayland-idle -->$/p' "$root/README.md" |
   sed '/^<!--/d; /^```/d')
-grep -q 'timeout 300 ' <<<"$recipe" || fail "the README holds no swayidle recipe with 'timeout 300': '$recipe'"
+grep -q 'timeout 300 ' <<<"$recipe" || fail_now "the README holds no swayidle recipe with 'timeout 300': '$recipe'"
 recipe=${recipe/timeout 300 /timeout $idle }
 
-start_sway "$work" 640x480 || fail "$sway_problem"
+start_sway "$work" 640x480 || fail_now "$sway_problem"
 sway_keyboard
 pidfile=$XDG_RUNTIME_DIR/vennark.pid
 
@@ -50,25 +41,23 @@ running() {
 }
 # now_ms: milliseconds on the wall clock.
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# saver_up: the recipe's saver runs and has started its program; its pid in saver.
+saver_up() {
+  saver=$(cat "$pidfile" 2>/dev/null)
+  [ -n "$saver" ] && running "$saver" && pgrep -P "$saver" >/dev/null
+}
+saver_up_or_idler_gone() { saver_up || ! running "$idler"; }
+saver_gone() { ! running "$saver"; }
 # wait_saver SECONDS WHAT: until the recipe's saver runs; its pid in saver.
 wait_saver() {
-  local deadline=$(($(now_ms) + $1 * 1000))
-  while [ "$(now_ms)" -lt "$deadline" ]; do
-    saver=$(cat "$pidfile" 2>/dev/null)
-    [ -n "$saver" ] && running "$saver" && pgrep -P "$saver" >/dev/null && return 0
-    kill -0 "$idler" 2>/dev/null || fail "swayidle ended: $(cat "$work/idle.log")"
-    sleep 0.05
-  done
-  fail "waited $1 s for the saver $2; none ran: $(cat "$work/idle.log")"
+  wait_until "$1" "the saver $2" saver_up_or_idler_gone ||
+    fail_now "waited $1 s for the saver $2; none ran: $(cat "$work/idle.log")"
+  saver_up || fail_now "swayidle ended: $(cat "$work/idle.log")"
 }
 # wait_gone SECONDS WHAT: until the saver has ended.
 wait_gone() {
-  local deadline=$(($(now_ms) + $1 * 1000))
-  while [ "$(now_ms)" -lt "$deadline" ]; do
-    running "$saver" || { saver=""; return 0; }
-    sleep 0.05
-  done
-  fail "the saver still ran $1 s after $2"
+  wait_until "$1" "the saver to end after $2" saver_gone || fail_now "the saver still ran $1 s after $2"
+  saver=""
 }
 
 PATH=$bin:$PATH bash -c "$recipe" >"$work/idle.log" 2>&1 &
@@ -93,10 +82,10 @@ wait_gone 3 "Escape"
 # Nothing until the idle time has passed since Escape.
 while [ "$(now_ms)" -lt $((pressed + idle * 1000 - 500)) ]; do
   if [ -s "$pidfile" ] && running "$(cat "$pidfile")"; then
-    fail "after Escape the saver came back $(($(now_ms) - pressed)) ms later, before the idle time"
+    fail_now "after Escape the saver came back $(($(now_ms) - pressed)) ms later, before the idle time"
   fi
   sleep 0.05
 done
 wait_saver $((idle + 5)) "to come back after Escape and $idle s without input"
 say "after Escape it came back $(($(now_ms) - pressed)) ms later, after the idle time"
-echo "saver_wayland_idle: ok"
+say "ok"

@@ -16,40 +16,28 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=lib/sway.sh
-source "$root/tests/e2e/lib/sway.sh"
-# shellcheck source=lib/xvfb.sh
-source "$root/tests/e2e/lib/xvfb.sh"
-# shellcheck source=lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
+xvfb_pid="" xvfb_display=""  # set by start_xvfb
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
-compare="python3 $root/tests/e2e/compare_pictures.py"
-edges="python3 $root/tests/e2e/black_edges.py"
 kept=$root/build/saver_wayland_outputs
 seed=31
 work=$(mktemp -d)
 pid="" copies="" silent_pid=""
-finish() {
+cleanup() {
   [ -n "$pid" ] && end_process "$pid"
   # Copies whose parent was killed end with it; any left are ended here.
   for copy in $copies; do kill "$copy" 2>/dev/null; done
   [ -n "$silent_pid" ] && end_process "$silent_pid"
   stop_sway
-  stop_xvfb
+  stop_xvfb "${xvfb_pid:-}"
   rm -rf "$work"
 }
-trap finish EXIT
+trap cleanup EXIT
 
-say() { echo "saver_wayland_outputs: $*" >&2; }
-fail() {
-  say "$*"
-  exit 1
-}
-for tool in sway swaymsg grim wtype setpriv python3 Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed (scripts/bootstrap installs it)"; exit 77; }
-done
+require sway swaymsg grim wtype setpriv python3 Xvfb xdotool
 for program in vennark vennark-render; do
-  [ -x "$bin/$program" ] || fail "no program at $bin/$program"
+  [ -x "$bin/$program" ] || fail_now "no program at $bin/$program"
 done
 rm -rf "$kept"
 
@@ -60,24 +48,22 @@ start_saver() {
 # copies_of_saver: the saver's copies, one per output, as a list of pids.
 copies_of_saver() { pgrep -P "$pid" | tr '\n' ' '; }
 # wait_copies N SECONDS: until the saver runs N copies; their pids in $copies.
+copies_are() {
+  copies=$(copies_of_saver)
+  [ "$(wc -w <<<"$copies")" -eq "$1" ]
+}
 wait_copies() {
-  local deadline=$(($(date +%s%N) + $2 * 1000000000))
-  while [ "$(date +%s%N)" -lt "$deadline" ]; do
-    copies=$(copies_of_saver)
-    [ "$(wc -w <<<"$copies")" -eq "$1" ] && return 0
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  fail "waited $2 s for $1 copies of the saver, one per output; found '$copies': $(cat "$work/out")"
+  wait_while_running "$pid" "$2" "$1 copies of the saver" copies_are "$1" && return 0
+  fail_now "waited $2 s for $1 copies of the saver, one per output; found '$copies': $(cat "$work/out")"
 }
 # wait_end SECONDS WHAT: until the saver ends; its exit code in status, and none of its copies left.
 wait_end() {
   wait_at_most "$pid" "$1" "the saver after $2"
   status=$?
   pid=""
-  [ "$status" -ne 124 ] || fail "the saver still ran $1 s after $2"
+  [ "$status" -ne 124 ] || fail_now "the saver still ran $1 s after $2"
   for copy in $copies; do
-    kill -0 "$copy" 2>/dev/null && fail "after $2 the copy $copy of the saver still runs"
+    kill -0 "$copy" 2>/dev/null && fail_now "after $2 the copy $copy of the saver still runs"
   done
   copies=""
 }
@@ -87,48 +73,47 @@ shoot() {
   local scale
   scale=$(swaymsg -t get_outputs | python3 -c 'import json, sys
 print(next(o["scale"] for o in json.load(sys.stdin) if o["name"] == sys.argv[1]))' "$1") ||
-    fail "swaymsg could not tell the scale of $1"
-  grim -o "$1" -s "$scale" -t ppm "$2" || fail "grim could not take a screenshot of $1"
+    fail_now "swaymsg could not tell the scale of $1"
+  grim -o "$1" -s "$scale" -t ppm "$2" || fail_now "grim could not take a screenshot of $1"
 }
 keep() {
   mkdir -p "$kept"
   cp "$@" "$kept/"
 }
 # wait_picture OUTPUT RENDER.ppm SECONDS: until the output shows the render's picture.
+verdict=""
+shows_render() {
+  shoot "$1" "$work/$1.ppm"
+  verdict=$($compare "$2" "$work/$1.ppm")
+}
 wait_picture() {
-  local deadline=$((SECONDS + $3)) verdict=""
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    shoot "$1" "$work/$1.ppm"
-    verdict=$($compare "$2" "$work/$1.ppm") && return 0
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.3
-  done
+  wait_while_running "$pid" "$3" "$1 to show vennark-render's picture" shows_render "$1" "$2" && return 0
   keep "$2" "$work/$1.ppm"
-  fail "$1 did not show vennark-render's picture within $3 s: $verdict (both in $kept)"
+  fail_now "$1 did not show vennark-render's picture within $3 s: $verdict (both in $kept)"
 }
 # wait_still OUTPUT SECONDS: until two screenshots of the output a moment apart are equal.
+still() {
+  sleep 0.5
+  shoot "$1" "$work/$1.next.ppm"
+  $compare "$work/$1.ppm" "$work/$1.next.ppm" >/dev/null && return 0
+  mv "$work/$1.next.ppm" "$work/$1.ppm"
+  return 1
+}
 wait_still() {
-  local deadline=$((SECONDS + $2))
   shoot "$1" "$work/$1.ppm"
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    sleep 0.5
-    shoot "$1" "$work/$1.next.ppm"
-    $compare "$work/$1.ppm" "$work/$1.next.ppm" >/dev/null && return 0
-    mv "$work/$1.next.ppm" "$work/$1.ppm"
-  done
-  fail "$1 still changed after $2 s"
+  wait_until "$2" "$1 to stand still" still "$1" || fail_now "$1 still changed after $2 s"
 }
 render() {  # render WIDTHxHEIGHT FRAMES FILE.ppm
   "$bin/vennark-render" --size "$1" --seed "$seed" --frames "$2" --screen "$3" -- -delay=0 ||
-    fail "vennark-render failed at $1"
+    fail_now "vennark-render failed at $1"
 }
 ring_count() { "$bin/vennark-render" --size "$1" --settings | sed -n 's/^ring_count=//p'; }
 
-start_sway "$work" 640x480 || fail "$sway_problem"
+start_sway "$work" 640x480 || fail_now "$sway_problem"
 sway_keyboard
-swaymsg -q create_output || fail "swaymsg could not create a second output"
+swaymsg -q create_output || fail_now "swaymsg could not create a second output"
 swaymsg -q output HEADLESS-2 mode 400x300 position 640 0 scale 2 ||
-  fail "swaymsg could not set up the second output"
+  fail_now "swaymsg could not set up the second output"
 
 # 1. Both outputs covered, each with the render's picture at its device size.
 frames=$(($(ring_count 640x480) + 60))
@@ -139,7 +124,7 @@ wait_copies 2 10
 wait_picture HEADLESS-1 "$work/render-640.ppm" 60
 wait_picture HEADLESS-2 "$work/render-400.ppm" 60
 titled=$(swaymsg -t get_tree | grep -c '"name": "Vennark"')
-[ "$titled" -eq 2 ] || fail "$titled windows titled Vennark in sway's tree, not 2"
+[ "$titled" -eq 2 ] || fail_now "$titled windows titled Vennark in sway's tree, not 2"
 say "two outputs covered, at scales 1 and 2: each equals vennark-render's picture at its size; both titled Vennark"
 kill -TERM "$pid"
 wait_end 5 "SIGTERM"
@@ -149,7 +134,7 @@ wait_end 5 "SIGTERM"
 # resamples the picture (how many pixels it changes is printed). The first
 # output is not looked at here: with an output scaled by a fraction, sway 1.7's
 # software renderer gives grim only the background of an output of scale 1.
-swaymsg -q output HEADLESS-2 scale 1.5 || fail "swaymsg could not scale the second output"
+swaymsg -q output HEADLESS-2 scale 1.5 || fail_now "swaymsg could not scale the second output"
 start_saver --seed "$seed" --frames "$frames" -delay=0
 wait_copies 2 10
 wait_still HEADLESS-2 60
@@ -158,7 +143,7 @@ read -r -a got < <($edges "$work/HEADLESS-2.ppm")
 for side in 0 1 2 3; do
   if [ $((got[side] - want[side])) -gt 1 ] || [ $((want[side] - got[side])) -gt 1 ]; then
     keep "$work/render-400.ppm" "$work/HEADLESS-2.ppm"
-    fail "HEADLESS-2 at scale 1.5: black edges (left right top bottom) ${got[*]}, the render's ${want[*]} (both in $kept)"
+    fail_now "HEADLESS-2 at scale 1.5: black edges (left right top bottom) ${got[*]}, the render's ${want[*]} (both in $kept)"
   fi
 done
 read -r shown_colours _ < <(python3 "$root/tests/e2e/x11_tools.py" colours "$work/HEADLESS-2.ppm")
@@ -166,24 +151,24 @@ read -r render_colours _ < <(python3 "$root/tests/e2e/x11_tools.py" colours "$wo
 say "at scale 1.5 the output is lit to its edges as the render; sway resamples it: $shown_colours colours against the render's $render_colours ($($compare "$work/render-400.ppm" "$work/HEADLESS-2.ppm"))"
 kill -TERM "$pid"
 wait_end 5 "SIGTERM"
-swaymsg -q output HEADLESS-2 scale 2 || fail "swaymsg could not scale the second output back"
+swaymsg -q output HEADLESS-2 scale 2 || fail_now "swaymsg could not scale the second output back"
 
 # 2. Escape with the keyboard on either output ends both with 0.
 for output in HEADLESS-2 HEADLESS-1 HEADLESS-2; do
   start_saver -delay=5
   wait_copies 2 10
   sleep 0.5
-  swaymsg -q focus output "$output" || fail "swaymsg could not focus $output"
+  swaymsg -q focus output "$output" || fail_now "swaymsg could not focus $output"
   wtype -k Escape
   wait_end 5 "Escape on $output"
-  [ "$status" -eq 0 ] || fail "Escape on $output: exit code $status: $(cat "$work/out")"
+  [ "$status" -eq 0 ] || fail_now "Escape on $output: exit code $status: $(cat "$work/out")"
 done
 say "Escape on either output ends both with 0"
 
 # 3. SIGTERM and SIGINT end both, and then the program by that signal, as a
 # parent's wait sees it (WIFSIGNALED; a shell's 143 cannot tell the two apart).
 for name in TERM INT; do
-  python3 - "$bin/vennark" "$name" <<'PYTHON' >"$work/signalled" 2>&1 || fail "SIG$name: $(cat "$work/signalled")"
+  python3 - "$bin/vennark" "$name" <<'PYTHON' >"$work/signalled" 2>&1 || fail_now "SIG$name: $(cat "$work/signalled")"
 import os, signal, subprocess, sys, time
 number = getattr(signal, "SIG" + sys.argv[2])
 # SIGINT as a terminal would send it: not ignored, as a background job's is.
@@ -217,17 +202,17 @@ say "SIGTERM and SIGINT end both, and the program by that signal"
 # take a headless output away again: its "disable" fails to commit).
 start_saver
 wait_copies 2 10
-swaymsg -q create_output || fail "swaymsg could not create a third output"
+swaymsg -q create_output || fail_now "swaymsg could not create a third output"
 wait_copies 3 1
 sleep 1
 shoot HEADLESS-3 "$work/third.ppm"
 read -r colours _ < <(python3 "$root/tests/e2e/x11_tools.py" colours "$work/third.ppm")
-[ "$colours" -ge 2 ] || fail "the output made while the saver ran shows $colours colours, not rings"
+[ "$colours" -ge 2 ] || fail_now "the output made while the saver ran shows $colours colours, not rings"
 say "an output made while it runs is covered within a second"
 swaymsg -q focus output HEADLESS-1
 wtype -k Escape
 wait_end 5 "Escape after an output came"
-[ "$status" -eq 0 ] || fail "Escape after an output came: exit code $status: $(cat "$work/out")"
+[ "$status" -eq 0 ] || fail_now "Escape after an output came: exit code $status: $(cat "$work/out")"
 
 # 5. A new mode while it runs: the render's picture at the new size, no black bars.
 frames=$(($(ring_count 800x600) + 60))
@@ -235,7 +220,7 @@ render 800x600 "$frames" "$work/render-800.ppm"
 start_saver --seed "$seed" --frames "$frames" -delay=0
 wait_copies 3 10  # HEADLESS-3 stays
 sleep 0.3
-swaymsg -q output HEADLESS-1 mode 800x600 || fail "swaymsg could not change the mode"
+swaymsg -q output HEADLESS-1 mode 800x600 || fail_now "swaymsg could not change the mode"
 wait_picture HEADLESS-1 "$work/render-800.ppm" 60
 say "a mode change while it runs: the output shows the render's 800x600 picture"
 kill -TERM "$pid"
@@ -249,35 +234,33 @@ s.bind(sys.argv[1])
 s.listen(8)
 time.sleep(120)' "$silent" &
 silent_pid=$!
-for _ in $(seq 50); do [ -S "$silent" ] && break; sleep 0.1; done
-[ -S "$silent" ] || fail "the silent socket did not come up"
+wait_until 5 "the silent socket" test -S "$silent" || fail_now "the silent socket did not come up"
 # Without DISPLAY: exit code 1 and one line, within the limit.
 started=$(date +%s%N)
 env -u DISPLAY WAYLAND_DISPLAY=silent-0 timeout 10 "$bin/vennark" >"$work/silent" 2>&1
 status=$?
 took=$((($(date +%s%N) - started) / 1000000))
 [ "$status" -eq 1 ] && [ "$(wc -l <"$work/silent")" -eq 1 ] && grep -q "did not answer" "$work/silent" ||
-  fail "a silent compositor without DISPLAY: exit code $status after $took ms: $(cat "$work/silent")"
-[ "$took" -lt 5000 ] || fail "a silent compositor without DISPLAY took $took ms to give up"
+  fail_now "a silent compositor without DISPLAY: exit code $status after $took ms: $(cat "$work/silent")"
+[ "$took" -lt 5000 ] || fail_now "a silent compositor without DISPLAY took $took ms to give up"
 say "a silent compositor, no DISPLAY: exit code 1 after $took ms: $(cat "$work/silent")"
 # With DISPLAY: the saver goes on with X11.
-start_xvfb 320x240x24 10 || fail "Xvfb did not start"
+start_xvfb xvfb_pid xvfb_display 320x240x24 10 || fail_now "Xvfb did not start"
 started=$SECONDS
 DISPLAY=$xvfb_display WAYLAND_DISPLAY=silent-0 start_saver -delay=5
 DISPLAY=$xvfb_display wait_for_window "$pid" 10 --class vennark >/dev/null ||
-  fail "a silent compositor with DISPLAY set: no X11 window within 10 s: $(cat "$work/out")"
+  fail_now "a silent compositor with DISPLAY set: no X11 window within 10 s: $(cat "$work/out")"
 grep -q "did not answer.*trying X11" "$work/out" ||
-  fail "a silent compositor with DISPLAY set: the line is '$(cat "$work/out")'"
+  fail_now "a silent compositor with DISPLAY set: the line is '$(cat "$work/out")'"
 say "a silent compositor with DISPLAY set: an X11 window after $((SECONDS - started)) s"
 kill -TERM "$pid"
 wait_end 5 "SIGTERM on X11"
 # Both gone: one line with both reasons.
 kill "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null
-xvfb_pid=""
 DISPLAY=$xvfb_display WAYLAND_DISPLAY=silent-0 timeout 20 "$bin/vennark" >"$work/both" 2>&1
 status=$?
 [ "$status" -eq 1 ] && grep -q "Wayland compositor .*did not answer.*; X11: " "$work/both" ||
-  fail "a silent compositor and no X server: exit code $status: $(cat "$work/both")"
+  fail_now "a silent compositor and no X server: exit code $status: $(cat "$work/both")"
 say "a silent compositor and no X server: $(tail -n 1 "$work/both")"
-echo "saver_wayland_outputs: ok"
+say "ok"

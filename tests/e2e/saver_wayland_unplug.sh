@@ -8,26 +8,17 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=lib/sway.sh
-source "$root/tests/e2e/lib/sway.sh"
-# shellcheck source=lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 work=$(mktemp -d)
 pid="" inner_pid=""
 trap '[ -n "$pid" ] && end_process "$pid"; [ -n "$inner_pid" ] && end_process "$inner_pid"; stop_sway; rm -rf "$work"' EXIT
 
-say() { echo "saver_wayland_unplug: $*" >&2; }
-fail() {
-  say "$*"
-  exit 1
-}
-for tool in sway swaymsg setpriv; do
-  command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed (scripts/bootstrap installs it)"; exit 77; }
-done
-[ -x "$bin/vennark" ] || fail "no program at $bin/vennark"
+require sway swaymsg setpriv
+[ -x "$bin/vennark" ] || fail_now "no program at $bin/vennark"
 
-start_sway "$work" 1280x480 || fail "$sway_problem"
+start_sway "$work" 1280x480 || fail_now "$sway_problem"
 outer=$SWAYSOCK
 # The inner sway, as the outer one runs: as nobody where this runs as root.
 inner=$work/inner
@@ -46,40 +37,40 @@ env -i PATH=/usr/bin:/bin HOME="$inner" XDG_RUNTIME_DIR="$inner/runtime" \
   WLR_RENDERER=pixman "${run[@]}" sway -c "$inner/sway.conf" >"$inner/sway.log" 2>&1 &
 inner_pid=$!
 export XDG_RUNTIME_DIR=$inner/runtime
-for _ in $(seq 100); do
-  socket=$(cd "$XDG_RUNTIME_DIR" && ls wayland-[0-9] 2>/dev/null | head -n 1)
-  ipc=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -n 1)
-  [ -n "$socket" ] && [ -n "$ipc" ] && swaymsg -s "$ipc" -t get_outputs >/dev/null 2>&1 && break
-  kill -0 "$inner_pid" 2>/dev/null || fail "the nested sway ended: $(tail -n 3 "$inner/sway.log")"
-  sleep 0.1
-done
-[ -n "$ipc" ] || fail "the nested sway did not answer within 10 s: $(tail -n 3 "$inner/sway.log")"
+socket="" ipc=""
+inner_answers() {
+  sway_sockets && swaymsg -s "$ipc" -t get_outputs >/dev/null 2>&1
+}
+wait_while_running "$inner_pid" 10 "the nested sway to answer" inner_answers
+case $? in
+  1) fail_now "the nested sway did not answer within 10 s: $(tail -n 3 "$inner/sway.log")" ;;
+  2) fail_now "the nested sway ended: $(tail -n 3 "$inner/sway.log")" ;;
+esac
 export WAYLAND_DISPLAY=$socket SWAYSOCK=$ipc
 
-# copies_at_most N SECONDS: until the saver runs N copies, one per output.
+# copies_within N SECONDS: until the saver runs N copies, one per output.
+copies_are() { [ "$(pgrep -c -P "$pid")" -eq "$1" ]; }
 copies_within() {
-  local deadline=$((SECONDS + $2))
-  until [ "$(pgrep -c -P "$pid")" -eq "$1" ]; do
-    kill -0 "$pid" 2>/dev/null || fail "the saver ended: $(cat "$work/out")"
-    [ "$SECONDS" -lt "$deadline" ] ||
-      fail "the saver runs $(pgrep -c -P "$pid") copies after $2 s, not $1"
-    sleep 0.1
-  done
+  wait_while_running "$pid" "$2" "$1 copies of the saver" copies_are "$1"
+  case $? in
+    1) fail_now "the saver runs $(pgrep -c -P "$pid") copies after $2 s, not $1" ;;
+    2) fail_now "the saver ended: $(cat "$work/out")" ;;
+  esac
 }
 "$bin/vennark" >"$work/out" 2>&1 &
 pid=$!
 copies_within 2 10
 sleep 0.5
-swaymsg -q -s "$outer" '[title="WL-2"] kill' || fail "the outer sway could not close WL-2's window"
+swaymsg -q -s "$outer" '[title="WL-2"] kill' || fail_now "the outer sway could not close WL-2's window"
 copies_within 1 5
 sleep 1
-kill -0 "$pid" 2>/dev/null || fail "an output unplugged ended the saver: $(cat "$work/out")"
-[ "$(pgrep -c -P "$pid")" -eq 1 ] || fail "the other output's saver did not stay"
+kill -0 "$pid" 2>/dev/null || fail_now "an output unplugged ended the saver: $(cat "$work/out")"
+[ "$(pgrep -c -P "$pid")" -eq 1 ] || fail_now "the other output's saver did not stay"
 kill -TERM "$pid"
 wait_at_most "$pid" 5 "the saver after SIGTERM"
 status=$?
 pid=""
-[ "$status" -eq 143 ] || fail "SIGTERM after an output was unplugged: exit code $status: $(cat "$work/out")"
-[ ! -s "$work/out" ] || fail "an output unplugged: the saver said '$(cat "$work/out")'"
+[ "$status" -eq 143 ] || fail_now "SIGTERM after an output was unplugged: exit code $status: $(cat "$work/out")"
+[ ! -s "$work/out" ] || fail_now "an output unplugged: the saver said '$(cat "$work/out")'"
 say "an output unplugged takes only its own saver away; SIGTERM then gives 143"
-echo "saver_wayland_unplug: ok"
+say "ok"

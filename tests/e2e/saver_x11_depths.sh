@@ -17,34 +17,27 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
-tools="python3 $root/tests/e2e/x11_tools.py"
-pixels="python3 $root/tests/e2e/x11_pixels.py"
 screen=480x360
 given=200x150  # the other program's window
 seed=20
 frames=300
 work=$(mktemp -d)
-# shellcheck source=lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
-# shellcheck source=lib/xvfb.sh
-source "$root/tests/e2e/lib/xvfb.sh"
-xvfb_pid=""
+xvfb_pid="" xvfb_display=""  # set by start_xvfb
 pid=""
 holder_pid=""
 
 stop_all() {
   stop_all_but_display
-  stop_xvfb
+  stop_xvfb "${xvfb_pid:-}"
 }
 trap 'stop_all; rm -rf "$work"' EXIT
 
-say() { echo "saver_x11_depths: $*" >&2; }
-for tool in Xvfb xdpyinfo xdotool xwininfo python3; do
-  command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed"; exit 77; }
-done
+require Xvfb xdpyinfo xdotool xwininfo python3
 for program in vennark vennark-render; do
-  [ -x "$bin/$program" ] || { say "no program at $bin/$program"; exit 1; }
+  [ -x "$bin/$program" ] || fail_now "no program at $bin/$program"
 done
 
 # depth  window  what is expected  the X server
@@ -68,8 +61,6 @@ cases="
 16 given  picture  refused
 "
 
-failures=0
-fail() { say "$*"; failures=$((failures + 1)); }
 
 # The program in an IPC namespace of its own, where the server cannot see its
 # segments; as root, or else in a user namespace of its own.
@@ -93,18 +84,8 @@ declare -A per_frame_of=()
 start_display() {  # DEPTH shm|noshm|refused: a private Xvfb of that depth, as DISPLAY
   local without=()
   [ "$2" = noshm ] && without=(-extension MIT-SHM)
-  start_xvfb "${screen}x$1" 30 "${without[@]}" || return 1
+  start_xvfb xvfb_pid xvfb_display "${screen}x$1" 30 "${without[@]}" || return 1
   export DISPLAY=$xvfb_display
-}
-
-# wait_frames FILE N: until the program's counter says N frames (15 s at most).
-wait_frames() {
-  for _ in $(seq 150); do
-    [ "$(cat "$1" 2>/dev/null)" = "$2" ] && return 0
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
 }
 
 run_case() {  # DEPTH WINDOW EXPECTED SERVER
@@ -113,9 +94,10 @@ run_case() {  # DEPTH WINDOW EXPECTED SERVER
   [ "$4" = noshm ] && name="$name, no MIT-SHM"
   [ "$4" = refused ] && name="$name, segments refused" runner=("${apart[@]}")
   if [ "$mode" = given ]; then
+    rm -f "$work/holder"  # a holder file of the window before would pass the wait
     $tools window "${given%x*}" "${given#*x}" >"$work/holder" &
     holder_pid=$!
-    for _ in $(seq 50); do [ -s "$work/holder" ] && break; sleep 0.1; done
+    wait_until 10 "the window to give" test -s "$work/holder"
     window=$(cat "$work/holder")
     [ -n "$window" ] || { fail "$name: no window to give"; return; }
     arguments=(-window-id "$window")
@@ -130,8 +112,7 @@ run_case() {  # DEPTH WINDOW EXPECTED SERVER
     --frames "$frames" --frames-report "$work/frames" -delay=0 >"$work/out" 2>&1 &
   pid=$!
   if [ "$expected" = refusal ]; then
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$pid" 2>/dev/null; then
+    if ! wait_until 10 "the program to end" not_running "$pid"; then
       fail "$name: still running after 10 s, where it cannot show pictures"
     else
       wait "$pid"
@@ -140,7 +121,7 @@ run_case() {  # DEPTH WINDOW EXPECTED SERVER
       local wanted="vennark: cannot show pictures on a depth-8 PseudoColor display"
       [ "$status" -eq 1 ] || fail "$name: exit code $status, not 1"
       if [ "$(cat "$work/out")" = "$wanted" ]; then
-        echo "saver_x11_depths: $name: exit code $status, '$wanted'"
+        say "$name: exit code $status, '$wanted'"
       else
         fail "$name: said '$(cat "$work/out")', not '$wanted'"
       fi
@@ -148,7 +129,7 @@ run_case() {  # DEPTH WINDOW EXPECTED SERVER
     stop_all_but_display
     return
   fi
-  if ! wait_frames "$work/frames" "$frames"; then
+  if ! wait_frames "$work/frames" "$frames" 15 "$pid"; then
     fail "$name: ${frames} frames were not shown: $(cat "$work/out")"
     stop_all_but_display
     return
@@ -161,7 +142,7 @@ run_case() {  # DEPTH WINDOW EXPECTED SERVER
   else
     per_frame=$((written / frames))
     per_frame_of["$depth $mode $4"]=$per_frame
-    echo "saver_x11_depths: $name: $per_frame bytes written per frame"
+    say "$name: $per_frame bytes written per frame"
   fi
   if [ "$mode" = own ]; then
     window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)
@@ -172,14 +153,13 @@ run_case() {  # DEPTH WINDOW EXPECTED SERVER
   sleep 0.5
   local verdict
   if verdict=$($pixels compare "$window" "$work/render.ppm"); then
-    echo "saver_x11_depths: $name: $verdict"
+    say "$name: $verdict"
   else
     fail "$name: $verdict"
   fi
   # SIGTERM ends it in any window, by that signal (status 143).
   kill -TERM "$pid"
-  for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
+  if ! wait_until 3 "the program to end" not_running "$pid"; then
     fail "$name: still running 3 s after SIGTERM"
   else
     wait "$pid"
@@ -233,6 +213,6 @@ for key in "${!per_frame_of[@]}"; do
   fi
 done
 
-[ "$failures" -eq 0 ] || { say "$failures failures"; exit 1; }
+finish || exit 1
 [ -n "${skipped:-}" ] && exit 77
-echo "saver_x11_depths: all cases pass"
+say "all cases pass"

@@ -11,28 +11,19 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
-tools="python3 $root/tests/e2e/x11_tools.py"
-pixels="python3 $root/tests/e2e/x11_pixels.py"
 work=$(mktemp -d)
-# shellcheck source=lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
-# shellcheck source=lib/xvfb.sh
-source "$root/tests/e2e/lib/xvfb.sh"
-xvfb_pid=""
+xvfb_pid="" xvfb_display=""  # set by start_xvfb
 pid=""
 holder_pid=""
-trap '[ -n "$pid" ] && end_process "$pid"; [ -n "$holder_pid" ] && end_process "$holder_pid"; stop_xvfb; rm -rf "$work"' EXIT
+trap '[ -n "$pid" ] && end_process "$pid"; [ -n "$holder_pid" ] && end_process "$holder_pid"; stop_xvfb "${xvfb_pid:-}"; rm -rf "$work"' EXIT
 
-say() { echo "saver_x11_window_sizes: $*" >&2; }
-for tool in Xvfb xdotool xdpyinfo python3; do
-  command -v "$tool" >/dev/null || { say "cannot run: $tool is not installed"; exit 77; }
-done
-[ -x "$bin/vennark" ] || { say "no program at $bin/vennark"; exit 1; }
+require Xvfb xdotool xdpyinfo python3
+[ -x "$bin/vennark" ] || fail_now "no program at $bin/vennark"
 
-failures=0
 server=""
-fail() { say "${server:+$server: }$*"; failures=$((failures + 1)); }
 
 frames_now() { cat "$work/frames" 2>/dev/null || echo 0; }
 
@@ -40,32 +31,36 @@ frames_now() { cat "$work/frames" 2>/dev/null || echo 0; }
 frames_go_on() {
   local from
   from=$(frames_now)
-  for _ in $(seq 100); do
-    kill -0 "$pid" 2>/dev/null || { fail "$1: the program ended: $(cat "$work/out")"; return 1; }
-    [ "$(frames_now)" -ge $((from + 20)) ] && return 0
-    sleep 0.1
-  done
-  fail "$1: $(($(frames_now) - from)) frames in 10 s"
+  wait_while_running "$pid" 10 "20 frames more" frames_at_least "$work/frames" $((from + 20))
+  case $? in
+    0) return 0 ;;
+    2)
+      fail "${server:+$server: }$1: the program ended: $(cat "$work/out")"
+      return 1
+      ;;
+  esac
+  fail "${server:+$server: }$1: $(($(frames_now) - from)) frames in 10 s"
   return 1
 }
 
 # rings_shown WHAT: within 10 s the window shows rings: two colours or more
 # besides black (the window's owner paints it in one grey).
+two_colours_lit() {
+  lit=$($pixels lit "$window")
+  [[ $lit =~ ,\ ([0-9]+)\ colours ]] && [ "${BASH_REMATCH[1]}" -ge 2 ]
+}
 rings_shown() {
-  local lit=""
-  for _ in $(seq 100); do
-    lit=$($pixels lit "$window")
-    [[ $lit =~ ,\ ([0-9]+)\ colours ]] && [ "${BASH_REMATCH[1]}" -ge 2 ] && return 0
-    sleep 0.1
-  done
-  fail "$1: no rings: $lit"
+  lit=""
+  wait_until 10 "rings in the window" two_colours_lit && return 0
+  fail "${server:+$server: }$1: no rings: $lit"
   return 1
 }
 
 start() {  # W H: a window of another program of that size, and the saver in it
+  rm -f "$work/holder"  # a holder file of the window before would pass the wait
   $tools window "$1" "$2" >"$work/holder" &
   holder_pid=$!
-  for _ in $(seq 50); do [ -s "$work/holder" ] && break; sleep 0.1; done
+  wait_until 10 "the window to give" test -s "$work/holder"
   window=$(cat "$work/holder")
   rm -f "$work/frames"
   env -u XSCREENSAVER_WINDOW "$bin/vennark" -window-id "$window" -delay=1 \
@@ -75,14 +70,13 @@ start() {  # W H: a window of another program of that size, and the saver in it
 
 stop() {  # WHAT: SIGTERM ends the saver by that signal (status 143)
   kill -TERM "$pid" 2>/dev/null
-  for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
-    fail "$1: still running 3 s after SIGTERM"
+  if ! wait_until 3 "the program to end" not_running "$pid"; then
+    fail "${server:+$server: }$1: still running 3 s after SIGTERM"
     end_process "$pid"
   else
     wait "$pid"
     local status=$?
-    [ "$status" -eq 143 ] || fail "$1: exit code $status after SIGTERM: $(cat "$work/out")"
+    [ "$status" -eq 143 ] || fail "${server:+$server: }$1: exit code $status after SIGTERM: $(cat "$work/out")"
   fi
   pid=""
   end_process "$holder_pid"
@@ -96,17 +90,17 @@ resize() {  # W H
 for server in "with MIT-SHM" "without MIT-SHM"; do
   without=()
   [ "$server" = "without MIT-SHM" ] && without=(-extension MIT-SHM)
-  start_xvfb 640x480x24 30 "${without[@]}" || { fail "Xvfb did not start"; continue; }
+  start_xvfb xvfb_pid xvfb_display 640x480x24 30 "${without[@]}" || { fail "${server:+$server: }Xvfb did not start"; continue; }
   export DISPLAY=$xvfb_display
   if [ ${#without[@]} -gt 0 ] && xdpyinfo -queryExtensions | grep -q MIT-SHM; then
-    fail "Xvfb kept MIT-SHM"
-    stop_xvfb
+    fail "${server:+$server: }Xvfb kept MIT-SHM"
+    stop_xvfb "${xvfb_pid:-}"
     continue
   fi
 
   for size in 1x1 2x2 1x10 10x1; do
     start "${size%x*}" "${size#*x}"
-    frames_go_on "a ${size} window" && echo "saver_x11_window_sizes: $server: a $size window shows frames"
+    frames_go_on "a ${size} window" && say "$server: a $size window shows frames"
     stop "a $size window"
   done
 
@@ -123,13 +117,12 @@ for server in "with MIT-SHM" "without MIT-SHM"; do
     fi
     if [ "$size" != 1x1 ]; then
       got=$($pixels lit "$window")
-      [[ $got == "$size "* ]] || { fail "the window is not $size: $got"; break; }
+      [[ $got == "$size "* ]] || { fail "${server:+$server: }the window is not $size: $got"; break; }
     fi
-    echo "saver_x11_window_sizes: $server: the window made $size: $($pixels lit "$window")"
+    say "$server: the window made $size: $($pixels lit "$window")"
   done
   stop "growing window"
-  stop_xvfb
+  stop_xvfb "${xvfb_pid:-}"
 done
 
-[ "$failures" -eq 0 ] || { say "$failures failures"; exit 1; }
-echo "saver_x11_window_sizes: all cases pass"
+finish "all cases pass"

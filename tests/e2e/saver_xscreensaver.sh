@@ -17,15 +17,15 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 saver=${VENNARK_LINUX_BIN:-$root/build/linux/bin}/vennark
-tools="python3 $root/tests/e2e/x11_tools.py"
 work=$(mktemp -d)
 chmod 755 "$work"
-failures=0
 pids=()  # everything this test started, ended on the way out
 
-finish() {
+cleanup() {
   local p
   [ -n "${daemon_pid:-}" ] && kill "$daemon_pid" 2>/dev/null && sleep 0.5
   # What the daemon ran from the private folder, should it outlive the daemon.
@@ -33,11 +33,10 @@ finish() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
   rm -rf "$work"
 }
-trap finish EXIT
+trap cleanup EXIT
 
-fail() { echo "saver_xscreensaver: $*" >&2; failures=$((failures + 1)); }
-[ -n "$DISPLAY" ] || { echo "saver_xscreensaver: no X display" >&2; exit 1; }
-[ -x "$saver" ] || { echo "saver_xscreensaver: no program at $saver" >&2; exit 1; }
+[ -n "$DISPLAY" ] || fail_now "no X display"
+[ -x "$saver" ] || fail_now "no program at $saver"
 
 # alive PID: running, and not merely waiting to be reaped.
 alive() {
@@ -60,28 +59,18 @@ rings_in() {
   [ "$colours" -ge 2 ] && [ "$lit" -gt 0 ] && [ "$commonest" -lt $((total * 9 / 10)) ]
 }
 
-# wait_for SECONDS COMMAND...: polls the command every half second.
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -ge "$deadline" ] && return 1
-    sleep 0.5
-  done
-}
-
 # make_window W H [vroot]: an ordinary window of that size, announced as the
 # virtual root with vroot; sets made (its id).
+window_made() {
+  made=$(cat "$1")
+  [ -n "$made" ]
+}
 make_window() {
   local file=$work/window-${#pids[@]}
   $tools window "$1" "$2" ${3:-} >"$file" &
   pids+=($!)
   made=""
-  for _ in $(seq 100); do
-    made=$(cat "$file")
-    [ -n "$made" ] && return 0
-    sleep 0.1
-  done
+  wait_until 10 "the test's own window" window_made "$file" && return 0
   fail "the test's own window did not appear"
   return 1
 }
@@ -89,22 +78,19 @@ make_window() {
 # report WHAT: the program's state, for a check that failed.
 report() {
   if alive "$pid"; then
-    echo "saver_xscreensaver:   ($1: the program is still running; output: $(cat "$work/out"))" >&2
+    say "  ($1: the program is still running; output: $(cat "$work/out"))"
   else
     wait "$pid"
-    echo "saver_xscreensaver:   ($1: the program ended with $?; output: $(cat "$work/out"))" >&2
+    say "  ($1: the program ended with $?; output: $(cat "$work/out"))"
   fi
 }
 
 # ends_on_term WHAT: SIGTERM ends the program within 2 s by SIGTERM, nothing said.
 ends_on_term() {
-  local started=$(date +%s%N) status
+  local started status
+  started=$(date +%s%N)
   kill -TERM "$pid"
-  for _ in $(seq 40); do
-    alive "$pid" || break
-    sleep 0.05
-  done
-  if alive "$pid"; then
+  if ! wait_until 2 "the program to end" not_running "$pid"; then
     fail "$1: still running 2 s after SIGTERM"
     kill -KILL "$pid"
   fi
@@ -112,7 +98,7 @@ ends_on_term() {
   status=$?
   [ "$status" -eq 143 ] || fail "$1: status $status after SIGTERM, not 143 (ended by it)"
   [ -s "$work/out" ] && fail "$1: said: $(cat "$work/out")"
-  echo "saver_xscreensaver: $1 ended $((($(date +%s%N) - started) / 1000000)) ms after SIGTERM"
+  say "$1 ended $((($(date +%s%N) - started) / 1000000)) ms after SIGTERM"
 }
 
 # ---- In a window it is given.
@@ -124,7 +110,7 @@ if make_window 320 240; then
     $tools clear "$window"
     eval "exec env $variables \"\$saver\" $args" >"$work/out" 2>&1 &
     pid=$!
-    if wait_for 30 rings_in "$window"; then
+    if wait_until 30 "rings" rings_in "$window"; then
       own=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)
       [ -z "$own" ] || fail "$how: the program showed a window of its own ($own)"
       xdotool mousemove 100 100
@@ -138,7 +124,7 @@ if make_window 320 240; then
       # on black, not the window's grey, and the picture takes the new size.
       while read -r change size new_part; do
         xdotool windowsize "$window" ${size/x/ }
-        wait_for 30 rings_in "$window" "$new_part" ||
+        wait_until 30 "rings" rings_in "$window" "$new_part" ||
           fail "$how: the saver did not follow the window to $size ($change)"
       done <<'RESIZES'
 wider-and-lower 480x180 160x180+320+0
@@ -159,13 +145,9 @@ CASES
   $tools clear "$window"
   "$saver" -window-id "$window" >"$work/out" 2>&1 &
   pid=$!
-  if wait_for 30 rings_in "$window"; then
+  if wait_until 30 "rings" rings_in "$window"; then
     kill "${pids[-1]}"
-    for _ in $(seq 40); do
-      alive "$pid" || break
-      sleep 0.05
-    done
-    if alive "$pid"; then
+    if ! wait_until 2 "the program to end" not_running "$pid"; then
       fail "still running 2 s after its window went away"
       kill -KILL "$pid"
     fi
@@ -185,14 +167,14 @@ fi
 "$saver" -root >"$work/out" 2>&1 &
 pid=$!
 root_window=$(xwininfo -root | awk '/Window id:/ { print $4 }')
-wait_for 30 rings_in "$root_window" || { fail "-root: no rings on the root window within 30 s"; report -root; }
+wait_until 30 "rings" rings_in "$root_window" || { fail "-root: no rings on the root window within 30 s"; report -root; }
 ends_on_term "-root"
 
 # -root where a window announces itself as the virtual root: that window.
 if make_window 300 200 vroot; then
   "$saver" -root >"$work/out" 2>&1 &
   pid=$!
-  wait_for 30 rings_in "$made" ||
+  wait_until 30 "rings" rings_in "$made" ||
     { fail "-root: no rings in the virtual root within 30 s"; report "-root with a virtual root"; }
   ends_on_term "-root with a virtual root"
   kill "${pids[-1]}"
@@ -216,7 +198,7 @@ XSCREENSAVER_WINDOW not a number|1|XSCREENSAVER_WINDOW=zz|
 XSCREENSAVER_WINDOW of no window|1|XSCREENSAVER_WINDOW=0x1fffff0|-root
 BAD
 
-[ "$failures" -eq 0 ] || exit 1
+finish || exit 1
 
 # ---- Inside the real XScreenSaver daemon.
 why_not=""
@@ -255,14 +237,14 @@ EOF
     why_not="the display refuses connections from $user"
 fi
 if [ -n "$why_not" ]; then
-  echo "saver_xscreensaver: the part in the window given passed; SKIPPED the part inside the daemon: $why_not"
+  say "the part in the window given passed; SKIPPED the part inside the daemon: $why_not"
   exit 77
 fi
 
 (cd "$home" && exec env -i DISPLAY="$DISPLAY" HOME="$home" PATH=/usr/bin:/bin "${as_user[@]}" \
   xscreensaver -no-splash -verbose) >"$work/daemon.log" 2>&1 &
 daemon_pid=$!
-wait_for 30 xscreensaver-command -version >/dev/null 2>&1 ||
+wait_until 30 "the daemon to answer" xscreensaver-command -version >/dev/null 2>&1 ||
   fail "the daemon did not answer within 30 s; its log, and whose processes run: $(grep -v '###' "$work/daemon.log"; ps -o pid,user,stat,etime,args -C xscreensaver,xscreensaver-gfx)"
 display_window=$(xwininfo -root | awk '/Window id:/ { print $4 }')
 
@@ -272,18 +254,18 @@ gone() { [ -z "$(ours)" ]; }
 
 for command in -activate "-select 1"; do
   xscreensaver-command $command >/dev/null 2>&1 || fail "xscreensaver-command $command failed"
-  if ! wait_for 30 running; then
+  if ! wait_until 30 "the daemon to start the module" running; then
     fail "$command: the daemon did not start the module within 30 s: $(tail -5 "$work/daemon.log")"
     continue
   fi
-  wait_for 30 rings_in "$display_window" || fail "$command: no rings on the display within 30 s"
+  wait_until 30 "rings" rings_in "$display_window" || fail "$command: no rings on the display within 30 s"
   if [ -n "${VENNARK_SCREENSHOT_XSCREENSAVER:-}" ]; then
     convert "$work/shot.ppm" "$VENNARK_SCREENSHOT_XSCREENSAVER"
   fi
   started=$(date +%s%N)
   xscreensaver-command -deactivate >/dev/null 2>&1 || fail "xscreensaver-command -deactivate failed"
-  if wait_for 10 gone; then
-    echo "saver_xscreensaver: $command: the module ended $((($(date +%s%N) - started) / 1000000)) ms after -deactivate"
+  if wait_until 10 "the module to end" gone; then
+    say "$command: the module ended $((($(date +%s%N) - started) / 1000000)) ms after -deactivate"
   else
     fail "$command: the module still runs 10 s after -deactivate"
   fi
@@ -294,5 +276,4 @@ grep -E "^vennark|X Error" "$work/daemon.log" >&2 && fail "the module reported e
 grep -E "\(vennark\) exited abnormally" "$work/daemon.log" >&2 &&
   fail "the daemon logged an abnormal end of the module"
 
-[ "$failures" -eq 0 ] && echo "saver_xscreensaver: all checks passed"
-[ "$failures" -eq 0 ]
+finish "all checks passed"

@@ -8,10 +8,12 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 display=${VENNARK_DISPLAY:-${DISPLAY:-}}
 tests=${VENNARK_WINDOWS_BIN:-$root/build/windows/bin}/vennark-win32-tests.exe
-[ -n "$display" ] || { echo "win32_keyboard: no X display" >&2; exit 1; }
-[ -f "$tests" ] || { echo "win32_keyboard: no program at $tests" >&2; exit 1; }
+[ -n "$display" ] || fail_now "no X display"
+[ -f "$tests" ] || fail_now "no program at $tests"
 export DISPLAY=$display
 
 output=$(mktemp)
@@ -23,16 +25,14 @@ program=$!
 # answer PHASE XDOTOOL-ARGS...: waits (up to 3 minutes, the first phase includes
 # Wine's start) until the window shows PHASE, then runs xdotool; "%w" in the
 # arguments stands for the window.
+showing() {
+  window=$(xdotool search --name "^vennark keys: $1\$" 2>/dev/null | head -n 1)
+  [ -n "$window" ]
+}
 answer() {
   local phase=$1 window=""
   shift
-  for _ in $(seq 1800); do
-    window=$(xdotool search --name "^vennark keys: $phase\$" 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    kill -0 "$program" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  [ -n "$window" ] || return 1
+  wait_while_running "$program" 180 "the window to show '$phase'" showing "$phase" || return 1
   xdotool "${@//%w/$window}"
 }
 
@@ -47,12 +47,12 @@ wait "$program"
 status=$?
 if [ "$status" -ne 0 ] || [ "$answered" -ne 0 ]; then
   cat "$output" >&2
-  echo "win32_keyboard: failed (program exit $status)" >&2
+  say "failed (program exit $status)"
   exit 1
 fi
 grep -q "1 test" "$output" && grep -q "PASSED" "$output" || {
   cat "$output" >&2
-  echo "win32_keyboard: the key test did not run" >&2
+  say "the key test did not run"
   exit 1
 }
-echo "win32_keyboard: Escape and the keypad keys seen through DirectInput"
+say "Escape and the keypad keys seen through DirectInput"

@@ -22,13 +22,11 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=lib/escape.sh
-source "$root/tests/e2e/lib/escape.sh"
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 program=${VENNARK_WINDOWS_BIN:-$root/build/windows64/bin}/vennark.exe
-tools="python3 $root/tests/e2e/x11_tools.py"
 work=$(mktemp -d)
-failures=0
 pid=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
@@ -37,10 +35,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "win32_saver: $*" >&2; failures=$((failures + 1)); }
-[ -n "$DISPLAY" ] || { echo "win32_saver: no X display" >&2; exit 1; }
-[ -f "$program" ] || { echo "win32_saver: no program at $program" >&2; exit 1; }
-name="win32_saver ($(basename "$(dirname "$(dirname "$program")")"))"
+[ -n "$DISPLAY" ] || fail_now "no X display"
+[ -f "$program" ] || fail_now "no program at $program"
+check_name="win32_saver ($(basename "$(dirname "$(dirname "$program")")"))"
 
 # Which Wine: the root's unless it cannot be made here. Debian 13's Wine ends
 # the program within two seconds of Escape; Debian 12's takes about four.
@@ -49,7 +46,7 @@ if [ "${VENNARK_WINE:-}" != host ] && why=$("$root/scripts/wine-root" make); the
 else
   export VENNARK_WINE=host
   on_display_only="" escape_limit=20
-  echo "$name: no Debian 13 Wine here (${why:-VENNARK_WINE=host}); under this machine's $(/usr/lib/wine/wine64 --version 2>/dev/null), frames may be read off the display"
+  say "no Debian 13 Wine here (${why:-VENNARK_WINE=host}); under this machine's $(/usr/lib/wine/wine64 --version 2>/dev/null), frames may be read off the display"
 fi
 
 read -r display_width display_height < <(xdpyinfo | awk '/dimensions:/ { split($2, s, "x"); print s[1], s[2] }')
@@ -63,20 +60,20 @@ pid=$!
 # The host window: Wine's X window of the program's class that covers the display.
 # It shows about 3 s after the start; a minute is the limit.
 window="" seen=""
-deadline=$((SECONDS + 60))
-while [ "$SECONDS" -lt "$deadline" ]; do
+covering_window() {
+  local candidate
   seen=""
   for candidate in $(xdotool search --onlyvisible --classname '^vennark\.exe$' 2>/dev/null); do
     eval "$(xdotool getwindowgeometry --shell "$candidate")"
     seen="$seen ${WIDTH}x$HEIGHT+$X+$Y"
     if [ "$WIDTH" -ge "$display_width" ] && [ "$HEIGHT" -ge "$display_height" ]; then
       window=$candidate
-      break 2
+      return 0
     fi
   done
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+  return 1
+}
+wait_while_running "$pid" 60 "a window covering the display" covering_window
 if [ -z "$window" ]; then
   # What is needed to tell a program that ended from one that never showed.
   if kill -0 "$pid" 2>/dev/null; then
@@ -87,17 +84,11 @@ if [ -z "$window" ]; then
     fail "the program ended with exit code $? before a window covered the display"
     pid=""
   fi
-  echo "$name: the last lines of its Wine trace:" >&2
+  say "the last lines of its Wine trace:"
   tail -n 5 "$work/trace" >&2
   exit 1
 fi
-eval "$(xdotool getwindowgeometry --shell "$window")"
-[ "$X,$Y,$WIDTH,$HEIGHT" = "0,0,$display_width,$display_height" ] ||
-  fail "window at $X,$Y size ${WIDTH}x$HEIGHT, display ${display_width}x$display_height"
-
-xdotool mousemove 100 100
-sleep 1
-[ "$($tools cursor)" = hidden ] || fail "the pointer is visible over the saver"
+covers_the_display "$window" "$display_width" "$display_height"
 
 # presents: how many frames the program has presented so far.
 presents() { grep -c 'd3d9_device_Present' "$work/trace"; }
@@ -126,14 +117,14 @@ if [ "$lit" -eq 0 ] && [ -z "$on_display_only" ]; then
     xwd -id "$frames" -silent | convert xwd:- "$work/frames.ppm"
     read -r colours lit < <($tools colours "$work/frames.ppm")
     picture=$work/frames.ppm
-    echo "$name: the display is black where the window is; frames read from Wine's X window $frames for the screen's child window"
+    say "the display is black where the window is; frames read from Wine's X window $frames for the screen's child window"
   else
     fail "the display is black and Wine has no X window for the screen's child window"
   fi
 elif [ "$lit" -eq 0 ]; then
   fail "the display is black where the window is"
 else
-  echo "$name: rings on the display itself"
+  say "rings on the display itself"
 fi
 [ "$colours" -ge 2 ] || fail "only $colours colours after four seconds"
 [ "$lit" -gt 0 ] && [ "$lit" -lt $((total * 9 / 10)) ] || fail "$lit of $total pixels lit: not rings on black"
@@ -158,7 +149,7 @@ tap KP_Add 30 # 40 ms down to 10
 faster=$(frame_interval)
 tap KP_Subtract 25 # 10 up to 30, then 60
 slower=$(frame_interval)
-echo "$name: $start ms between frames at -delay=40, $faster ms after 30 presses of keypad plus, $slower ms after 25 of keypad minus"
+say "$start ms between frames at -delay=40, $faster ms after 30 presses of keypad plus, $slower ms after 25 of keypad minus"
 [ "$faster" -gt 0 ] && [ "$faster" -le $((start - 20)) ] ||
   fail "keypad plus did not shorten the pause: $start ms, then $faster ms between frames"
 # The interval between presents is the pause plus the frame's own time, which
@@ -172,8 +163,7 @@ if ! hold_escape "$pid" "$escape_limit"; then
 else
   pid=""
   [ "$escape_status" -eq 0 ] || fail "exit code $escape_status after Escape"
-  echo "$name: ended $((($(date +%s%N) - started) / 1000000)) ms after Escape, most of it Wine's teardown"
+  say "ended $((($(date +%s%N) - started) / 1000000)) ms after Escape, most of it Wine's teardown"
 fi
 
-[ "$failures" -eq 0 ] && echo "$name: all checks passed"
-[ "$failures" -eq 0 ]
+finish "all checks passed"

@@ -11,14 +11,11 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=lib/escape.sh
-source "$root/tests/e2e/lib/escape.sh"
-# shellcheck source=lib/wait.sh
-source "$root/tests/e2e/lib/wait.sh"
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 export DISPLAY=${VENNARK_DISPLAY:-${DISPLAY:-}}
 bin=${VENNARK_WINDOWS_BIN:-$root/build/windows64/bin}
 work=$(mktemp -d)
-failures=0
 saver=""
 cleanup() {
   [ -n "$saver" ] && kill "$saver" 2>/dev/null && wait "$saver" 2>/dev/null
@@ -27,12 +24,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "win32_two_at_once: $*" >&2; failures=$((failures + 1)); }
-[ -n "$DISPLAY" ] || { echo "win32_two_at_once: no X display" >&2; exit 1; }
+[ -n "$DISPLAY" ] || fail_now "no X display"
 for program in vennark.exe vennark-tests.exe; do
-  [ -f "$bin/$program" ] || { echo "win32_two_at_once: no program at $bin/$program" >&2; exit 1; }
+  [ -f "$bin/$program" ] || fail_now "no program at $bin/$program"
 done
-name="win32_two_at_once ($(basename "$(dirname "$bin")"))"
+check_name="win32_two_at_once ($(basename "$(dirname "$bin")"))"
 # The same Wine, and so the same prefix, as scripts/wine-run will choose.
 if [ "${VENNARK_WINE:-}" != host ] && "$root/scripts/wine-root" make >/dev/null; then
   where=root
@@ -69,8 +65,7 @@ done
 for run in 1 2; do
   eval "pid=\$tests$run"
   # Each has a few minutes at most; the saver runs on until Escape anyway.
-  for _ in $(seq 1800); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then
+  if ! wait_until 180 "the program to end" not_running "$pid"; then
     kill "$pid"
     fail "test run $run still running after three minutes"
     continue
@@ -80,7 +75,7 @@ for run in 1 2; do
   [ "$status" -eq 0 ] || fail "test run $run ended with exit code $status: $(tail -n 5 "$work/run$run")"
   grep -q '^\[  PASSED  \] [0-9]* test' "$work/run$run" || fail "test run $run passed no tests: $(tail -n 5 "$work/run$run")"
 done
-echo "$name: two test runs beside the saver: $(grep -h '^\[  PASSED' "$work/run1" "$work/run2" | tr -s ' ' | paste -sd ',')"
+say "two test runs beside the saver: $(grep -h '^\[  PASSED' "$work/run1" "$work/run2" | tr -s ' ' | paste -sd ',')"
 
 sleep 1
 kill -0 "$saver" 2>/dev/null || fail "the saver ended when the test runs beside it ended"
@@ -97,5 +92,4 @@ fi
 left=$(session_left)
 [ -z "$left" ] || fail "the prefix's wineserver (process $left) still runs after the last run"
 
-[ "$failures" -eq 0 ] && echo "$name: all checks passed"
-[ "$failures" -eq 0 ]
+finish "all checks passed"

@@ -10,24 +10,24 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "windows_zip: $*" >&2; failures=$((failures + 1)); }
 
 if ! make -C "$root" package >"$work/log" 2>&1; then
   tail -n 20 "$work/log" >&2
-  echo "windows_zip: make package failed" >&2
+  say "make package failed"
   exit 1
 fi
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/windows64/CMakeCache.txt")
 zip=$root/build/package/vennark-$version-windows.zip
-[ -f "$zip" ] || { echo "windows_zip: make package made no $zip" >&2; exit 1; }
+[ -f "$zip" ] || fail_now "make package made no $zip"
 
 names=$(python3 -c 'import sys, zipfile; print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$zip")
 expected=$'INSTALL.txt\nvennark-32bit.scr\nvennark-64bit.scr'
 [ "$names" = "$expected" ] || fail "the zip holds $(echo "$names" | paste -sd ' '), not $(echo "$expected" | paste -sd ' ')"
-python3 -m zipfile -e "$zip" "$work/unpacked" || { echo "windows_zip: cannot unpack $zip" >&2; exit 1; }
+python3 -m zipfile -e "$zip" "$work/unpacked" || fail_now "cannot unpack $zip"
 
 # machine FILE: the PE header's machine field, 014c (x86) or 8664 (x64).
 machine() {
@@ -52,5 +52,4 @@ if [ -f "$text" ]; then
   grep -q '@' "$text" && fail "INSTALL.txt has a placeholder left: $(grep '@' "$text" | head -n 1)"
 fi
 
-[ "$failures" -eq 0 ] && echo "windows_zip: $(basename "$zip"): $(echo "$names" | paste -sd ' ')"
-[ "$failures" -eq 0 ]
+finish "$(basename "$zip"): $(echo "$names" | paste -sd ' ')"

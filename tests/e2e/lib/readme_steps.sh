@@ -14,19 +14,13 @@ set -uo pipefail
 pristine=${1:?usage: readme_steps.sh DEBIAN12_ROOT}
 source_tree=$(cd "$(dirname "$0")/../../.." && pwd)
 readme=$source_tree/README.md
-failures=0
-fail() {
-  echo "readme steps: $*" >&2
-  failures=$((failures + 1))
-}
+check_name="readme steps"
+# shellcheck source=check.sh
+source "$source_tree/tests/e2e/lib/check.sh"
 
 work=$(mktemp -d)
 copy=
-cleanup() {
-  [ -n "$copy" ] && rm -rf "$copy"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work" ${copy:+"$copy"}' EXIT
 
 # The blocks, one file each: the fenced lines after each marker.
 awk -v dir="$work" '
@@ -35,18 +29,12 @@ awk -v dir="$work" '
   inside { print > file }
 ' "$readme"
 blocks=("$work"/block-*)
-[ -f "${blocks[0]}" ] || {
-  echo "readme steps: README.md has no block after a '<!-- linux-steps -->' line" >&2
-  exit 1
-}
+[ -f "${blocks[0]}" ] || fail_now "README.md has no block after a '<!-- linux-steps -->' line"
 grep -qE '^make install( |$)' "$work"/block-* || fail "no README block says 'make install'"
 grep -qE '^make uninstall( |$)' "$work"/block-* || fail "no README block says 'make uninstall'"
 
 copy=$(mktemp -d "$(dirname "$pristine")/readme.XXXXXX")
-cp -a "$pristine/." "$copy/" || {
-  echo "readme steps: cannot copy the Debian root $pristine" >&2
-  exit 1
-}
+cp -a "$pristine/." "$copy/" || fail_now "cannot copy the Debian root $pristine"
 cp /etc/resolv.conf "$copy/etc/resolv.conf" 2>/dev/null
 # The source as a clone has it: no build folder, no git records.
 mkdir -p "$copy/root/vennark"
@@ -63,20 +51,20 @@ snapshot() {
 
 # An installed system has its package lists; a debootstrapped root has none yet.
 timeout 120 chroot "$copy" "${root_env[@]}" apt-get update -qq >"$work/update" 2>&1 ||
-  echo "readme steps: apt-get update failed, using the cached package lists: $(tail -n 1 "$work/update")"
+  say "apt-get update failed, using the cached package lists: $(tail -n 1 "$work/update")"
 
 for block in "${blocks[@]}"; do
   # As root: the README's "sudo " prefixes are left out, as it tells root to do.
   sed 's/^sudo //; s/&& sudo /\&\& /g' "$block" >"$copy/root/vennark/.step"
   grep -qE '^make install( |$)' "$block" && snapshot >"$work/before-install"
-  echo "readme steps: running $(grep -cv '^\s*\(#\|$\)' "$block") command(s): $(grep -v '^\s*\(#\|$\)' "$block" | sed 's/ *#.*//' | paste -sd ';' | sed 's/;/; /g')"
+  say "running $(grep -cv '^\s*\(#\|$\)' "$block") command(s): $(grep -v '^\s*\(#\|$\)' "$block" | sed 's/ *#.*//' | paste -sd ';' | sed 's/;/; /g')"
   # Each command stops the block when it fails; a question is answered yes.
   yes 2>/dev/null | timeout 1500 chroot "$copy" "${root_env[@]}" /bin/bash -ec 'cd /root/vennark && . ./.step' \
     >"$work/log" 2>&1
   status=${PIPESTATUS[1]}
   if [ "$status" -ne 0 ]; then
     if grep -qE 'Temporary failure resolving|Could not resolve|Failed to fetch|Unable to connect' "$work/log"; then
-      echo "readme steps: SKIPPED: packages cannot be downloaded: $(grep -E '^(E|W):' "$work/log" | head -n 1)" >&2
+      say "SKIPPED: packages cannot be downloaded: $(grep -E '^(E|W):' "$work/log" | head -n 1)"
       exit 77
     fi
     tail -n 30 "$work/log" >&2
@@ -106,8 +94,4 @@ rm -f "$copy/root/vennark/.step"
 # What was downloaded stays for the next run.
 cp -n "$copy"/var/cache/apt/archives/*.deb "$pristine/var/cache/apt/archives/" 2>/dev/null
 
-if [ "$failures" -gt 0 ]; then
-  echo "readme steps: $failures failure(s)" >&2
-  exit 1
-fi
-echo "readme steps: the README's Linux steps work as shown in a fresh Debian 12"
+finish "the README's Linux steps work as shown in a fresh Debian 12"

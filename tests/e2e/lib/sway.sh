@@ -1,4 +1,7 @@
+# shellcheck shell=bash
 # Sourced by the tests and benchmarks that run the saver on Wayland.
+# shellcheck source=wait.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
 # start_sway FOLDER WIDTHxHEIGHT [SCALE [CONFIG_LINE]]: starts a headless sway (pixman
 # renderer, no input devices, no Xwayland) with one output of that mode in
 # FOLDER, and exports WAYLAND_DISPLAY, XDG_RUNTIME_DIR and SWAYSOCK for it; sway
@@ -11,6 +14,15 @@
 # sway_keyboard: gives the seat a keyboard for as long as sway runs, as a user's
 # keyboard is: a seat without one gets it only while a wtype runs, and the keys
 # of that wtype race the client's request for the new keyboard.
+# sway_sockets: sets the caller's socket and ipc to the sockets that the sway
+# of XDG_RUNTIME_DIR made; false until it made both.
+sway_sockets() {
+  socket=$(cd "$XDG_RUNTIME_DIR" && ls wayland-[0-9] 2>/dev/null | head -n 1)
+  ipc=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -n 1)
+  [ -n "$socket" ] && [ -n "$ipc" ]
+}
+
+# shellcheck disable=SC2034 # sway_problem is the caller's to read
 start_sway() {
   local folder=$1 mode=$2 scale=${3:-1} extra=${4:-}
   sway_pid="" sway_problem="" sway_keeper=""
@@ -36,23 +48,13 @@ start_sway() {
   sway_pid=$!
   export XDG_RUNTIME_DIR=$folder/runtime
   local socket="" ipc=""
-  for _ in $(seq 100); do
-    socket=$(cd "$XDG_RUNTIME_DIR" && ls wayland-[0-9] 2>/dev/null | head -n 1)
-    ipc=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null | head -n 1)
-    [ -n "$socket" ] && [ -n "$ipc" ] && break
-    kill -0 "$sway_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ -z "$socket" ] || [ -z "$ipc" ]; then
+  if ! wait_while_running "$sway_pid" 10 "sway's sockets" sway_sockets 2>/dev/null; then
     sway_problem="sway did not make its sockets within 10 seconds: $(tail -n 3 "$folder/sway.log")"
     return 1
   fi
   export WAYLAND_DISPLAY=$socket SWAYSOCK=$ipc
   # Up once it answers on its socket.
-  for _ in $(seq 100); do
-    swaymsg -t get_outputs >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
+  wait_until 10 "sway to answer" swaymsg -t get_outputs >/dev/null 2>&1 && return 0
   sway_problem="sway did not answer within 10 seconds: $(tail -n 3 "$folder/sway.log")"
   return 1
 }
