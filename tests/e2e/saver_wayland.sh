@@ -154,11 +154,17 @@ say "a close request is ignored"
 
 # rate_around_key DELAY CODE KEYSYM: starts the saver with -delay=DELAY and
 # sets before and after to its frames/s around a press of the key.
+# rate_around_key DELAY CODE KEY [TIMES]: the frame rate at -delay=DELAY, then
+# after KEY was tapped TIMES times (default once), a tenth of a second apart so
+# that every tap falls in a frame of its own.
 rate_around_key() {
   start_saver -delay="$1"
   wait_frames "$work/frames" 10 20 "$pid" || fail_now "the saver: $(cat "$work/out")"
   before=$(rate 2)
-  send_key "$2" -k "$3"
+  for _ in $(seq "${4:-1}"); do
+    send_key "$2" -k "$3"
+    sleep 0.1
+  done
   sleep 0.3
   after=$(rate 2)
 }
@@ -169,7 +175,9 @@ rate_around_key 31 74 KP_Subtract
 say "keypad minus: $before frames/s, then $after"
 wtype -k Escape
 wait_end 5 "Escape"
-rate_around_key 1 78 KP_Add
+# From 20 ms down to 5: a change that a busy machine's slower frames cannot hide
+# (from 1 to 0 ms it could, where a frame costs as much as the pause).
+rate_around_key 20 78 KP_Add 15
 [ $((after * 3)) -gt $((before * 4)) ] || fail_now "keypad plus: $before frames/s before, $after after"
 say "keypad plus: $before frames/s, then $after"
 
