@@ -34,12 +34,7 @@ work=$(mktemp -d)
 chroot_dir=
 trap 'rm -rf "$work" ${chroot_dir:+"$chroot_dir"}' EXIT
 
-if ! make -C "$root" package >"$work/log" 2>&1; then
-  tail -n 20 "$work/log" >&2
-  say "make package failed"
-  exit 1
-fi
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/linux/CMakeCache.txt")
+version=$(make_package "$work/log" linux) || exit 1
 deb=$root/build/package/vennark_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail_now "make package made no $deb"
 

@@ -15,12 +15,7 @@ source "$root/tests/e2e/lib/all.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if ! make -C "$root" package >"$work/log" 2>&1; then
-  tail -n 20 "$work/log" >&2
-  say "make package failed"
-  exit 1
-fi
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build/windows64/CMakeCache.txt")
+version=$(make_package "$work/log" windows64) || exit 1
 zip=$root/build/package/vennark-$version-windows.zip
 [ -f "$zip" ] || fail_now "make package made no $zip"
 

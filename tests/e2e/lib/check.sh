@@ -66,3 +66,17 @@ require_or_fail() {
   say "missing tool $tool (run scripts/bootstrap)"
   exit 1
 }
+
+# make_package LOG BUILD: runs `make package` with its output in LOG (its last
+# lines on the error output and exit code 1 when it fails), then prints the
+# project's version as the build folder BUILD (below build/) was configured.
+make_package() {
+  local top
+  top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
+  if ! make -C "$top" package >"$1" 2>&1; then
+    tail -n 20 "$1" >&2
+    say "make package failed"
+    exit 1
+  fi
+  sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$top/build/$2/CMakeCache.txt"
+}
