@@ -44,12 +44,7 @@ xvfb_pid="" xvfb_display=""  # set by start_xvfb
 source "$root/bench/lib/program_cpu.sh"
 program_pid=""
 
-stop() {  # ends the program and the X server started here, if any
-  [ -n "$program_pid" ] && end_process "$program_pid"
-  program_pid=""
-  stop_xvfb "${xvfb_pid:-}"
-}
-trap 'stop; rm -rf "$work"' EXIT
+trap 'stop_program; rm -rf "$work"' EXIT
 
 require_or_fail Xvfb python3 taskset
 for program in "$bin/vennark" "$bin/vennark-first-drawing" "$hacks/greynetic" "$hacks/moire2" \
@@ -86,7 +81,7 @@ measure() {
   first=$(awk '$1 == "first-drawing" { print $2 }' "$work/first")
   if [ -z "$first" ] || ! kill -0 "$program_pid" 2>/dev/null; then
     say "$name at $size: no first drawing within 10 s: $(tail -n 2 "$work/first" "$work/out" | tr '\n' ' ')"
-    stop
+    stop_program
     return 1
   fi
   sleep "$warmup"
@@ -99,7 +94,7 @@ measure() {
     "$((x1 - x0)) $(kib "$program_pid" VmHWM) $server_before $(kib "$xvfb_pid" VmHWM)" \
     "$((f1 - f0))" \
     >>"$work/results"
-  stop
+  stop_program
 }
 
 : >"$work/results"

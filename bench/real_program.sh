@@ -35,15 +35,9 @@ work=$(mktemp -d)
 xvfb_pid="" xvfb_display=""  # set by start_xvfb
 # shellcheck source=lib/program_cpu.sh
 source "$root/bench/lib/program_cpu.sh"
-saver_pid=""
+program_pid=""
 
-stop() {  # ends the program and the X server started here, if any
-  [ -n "$saver_pid" ] && end_process "$saver_pid"
-  saver_pid=""
-  stop_xvfb "$xvfb_pid"
-  xvfb_pid=""
-}
-trap 'stop; rm -rf "$work"' EXIT
+trap 'stop_program; rm -rf "$work"' EXIT
 
 require_or_fail Xvfb python3
 [ -x "$bin/vennark" ] || fail_now "no program at $bin/vennark"
@@ -74,19 +68,19 @@ measure() {
   rm -f "$work/frames"
   env -u WAYLAND_DISPLAY DISPLAY="$xvfb_display" "${pin_program[@]}" "$bin/vennark" --seed "$seed" \
     --frames-report "$work/frames" "$@" >"$work/out" 2>&1 &
-  saver_pid=$!
+  program_pid=$!
   warm_up "$work/frames" "$warmup"
-  if ! kill -0 "$saver_pid" 2>/dev/null; then
+  if ! kill -0 "$program_pid" 2>/dev/null; then
     say "$size: the program did not run: $(cat "$work/out")"
     failed=1
-    stop
+    stop_program
     return
   fi
-  before=$(sample "$work/frames" "$saver_pid" "$xvfb_pid")
+  before=$(sample "$work/frames" "$program_pid" "$xvfb_pid")
   sleep "$measured"
-  after=$(sample "$work/frames" "$saver_pid" "$xvfb_pid")
+  after=$(sample "$work/frames" "$program_pid" "$xvfb_pid")
   echo "$width $height $before $after" >>"$into"
-  stop
+  stop_program
 }
 
 results=$work/results

@@ -28,13 +28,11 @@ delay=${VENNARK_BENCH_DELAY:-0}
 width=1280 height=800
 seed=1
 work=$(mktemp -d)
-saver_pid=""
+program_pid=""
 
 stop() {
-  [ -n "$saver_pid" ] && end_process "$saver_pid"
-  stop_xvfb "${xvfb_pid:-}"
+  stop_program
   stop_sway
-  saver_pid=""
 }
 trap 'stop; rm -rf "$work"' EXIT
 
@@ -54,23 +52,23 @@ measure() {
   rm -f "$work/frames"
   env "$@" "${pin_program[@]}" "$bin/vennark" --seed "$seed" --frames-report "$work/frames" \
     "-delay=$delay" >"$work/out" 2>&1 &
-  saver_pid=$!
+  program_pid=$!
   warm_up "$work/frames" "$warmup"
-  if ! kill -0 "$saver_pid" 2>/dev/null; then
+  if ! kill -0 "$program_pid" 2>/dev/null; then
     say "$name: the program did not run: $(cat "$work/out")"
     return 1
   fi
   # On Wayland the program draws in a copy of itself for the output; its
   # parent only watches the outputs.
   local before after drawer
-  drawer=$(pgrep -P "$saver_pid" | head -n 1)
-  drawer=${drawer:-$saver_pid}
+  drawer=$(pgrep -P "$program_pid" | head -n 1)
+  drawer=${drawer:-$program_pid}
   before=$(sample "$work/frames" "$drawer" "$server")
   sleep "$measured"
   after=$(sample "$work/frames" "$drawer" "$server")
   echo "$name $before $after" >>"$work/results"
-  end_process "$saver_pid"
-  saver_pid=""
+  end_process "$program_pid"
+  program_pid=""
 }
 
 : >"$work/results"

@@ -24,3 +24,12 @@ warm_up() {
   done
   sleep "$2"
 }
+
+# stop_program: ends the program (program_pid) and the X server (xvfb_pid) that
+# the benchmark started, if any.
+stop_program() {
+  [ -n "${program_pid:-}" ] && end_process "$program_pid"
+  program_pid=""
+  stop_xvfb "${xvfb_pid:-}"
+  xvfb_pid=""
+}
