@@ -30,9 +30,8 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=../tests/e2e/lib/all.sh
 source "$root/tests/e2e/lib/all.sh"
-bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
-measured=${VENNARK_BENCH_SECONDS:-10}
-warmup=${VENNARK_BENCH_WARMUP:-3}
+# shellcheck source=lib/program_cpu.sh
+source "$root/bench/lib/program_cpu.sh"
 runs=${VENNARK_PEER_RUNS:-3}
 read -r -a sizes <<<"${VENNARK_PEER_SIZES:-1920x1080 3840x2160}"
 compare=${VENNARK_PEER_COMPARE:-}
@@ -40,8 +39,6 @@ hacks=/usr/libexec/xscreensaver
 seed=1
 work=$(mktemp -d)
 xvfb_pid="" xvfb_display=""  # set by start_xvfb
-# shellcheck source=lib/program_cpu.sh
-source "$root/bench/lib/program_cpu.sh"
 program_pid=""
 
 trap 'stop_program; rm -rf "$work"' EXIT

@@ -24,17 +24,14 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=../tests/e2e/lib/all.sh
 source "$root/tests/e2e/lib/all.sh"
-bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
-measured=${VENNARK_BENCH_SECONDS:-10}
-warmup=${VENNARK_BENCH_WARMUP:-3}
+# shellcheck source=lib/program_cpu.sh
+source "$root/bench/lib/program_cpu.sh"
 sizes=(1280x720 1920x1080 3840x2160)
 # The goals: per frame, 1280x720 at most 1.5 times and 1920x1080 at most 2 times 320x240.
 overhead_sizes=(320x240 1280x720 1920x1080)
 seed=1
 work=$(mktemp -d)
 xvfb_pid="" xvfb_display=""  # set by start_xvfb
-# shellcheck source=lib/program_cpu.sh
-source "$root/bench/lib/program_cpu.sh"
 program_pid=""
 
 trap 'stop_program; rm -rf "$work"' EXIT

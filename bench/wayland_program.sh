@@ -21,9 +21,6 @@ source "$root/tests/e2e/lib/all.sh"
 xvfb_pid="" xvfb_display=""  # set by start_xvfb
 # shellcheck source=lib/program_cpu.sh
 source "$root/bench/lib/program_cpu.sh"
-bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
-measured=${VENNARK_BENCH_SECONDS:-10}
-warmup=${VENNARK_BENCH_WARMUP:-3}
 delay=${VENNARK_BENCH_DELAY:-0}
 width=1280 height=800
 seed=1

@@ -1,10 +1,16 @@
 # shellcheck shell=bash
+# shellcheck disable=SC2034 # the settings are the benchmarks' to use
 # Sourced by the benchmarks that measure the Linux program beside its display
 # server, with the frames it counts itself (--frames-report FILE).
 # sample FILE PID...: one line "seconds frames cpu_ticks..." with the frames in
 # FILE and the CPU time (user + system, all threads) of each process, in clock
 # ticks.
 # warm_up FILE SECONDS: waits for the first frame (10 s at most), then SECONDS.
+# The settings every benchmark of the program reads (root: the source tree).
+bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
+measured=${VENNARK_BENCH_SECONDS:-10}
+warmup=${VENNARK_BENCH_WARMUP:-3}
+
 sample() {
   local frames=$1 line p fields
   shift
