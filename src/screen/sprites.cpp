@@ -64,11 +64,7 @@ void CopyTexels(const D3DLOCKED_RECT& to, const D3DLOCKED_RECT& from, int32_t wi
     auto* target = static_cast<uint8_t*>(to.pBits) + static_cast<intptr_t>(to.Pitch) * row;
     const auto* source =
         static_cast<const uint8_t*>(from.pBits) + static_cast<intptr_t>(from.Pitch) * row;
-    // A row that holds its source already is not written: a fresh texture
-    // copied into a fresh surface leaves the surface's pages untouched.
-    if (makeOpaque || std::memcmp(target, source, static_cast<size_t>(width) * 4) != 0) {
-      std::memcpy(target, source, static_cast<size_t>(width) * 4);
-    }
+    std::memcpy(target, source, static_cast<size_t>(width) * 4);
     if (makeOpaque) {
       for (int32_t x = 0; x < width; ++x) target[x * 4 + 3] = 0xFF;
     }
