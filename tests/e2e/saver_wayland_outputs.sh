@@ -234,7 +234,7 @@ s.bind(sys.argv[1])
 s.listen(8)
 time.sleep(120)' "$silent" &
 silent_pid=$!
-wait_until 5 "the silent socket" test -S "$silent" || fail_now "the silent socket did not come up"
+wait_until 30 "the silent socket" test -S "$silent" || fail_now "the silent socket did not come up"
 # Without DISPLAY: exit code 1 and one line, within the limit.
 started=$(date +%s%N)
 env -u DISPLAY WAYLAND_DISPLAY=silent-0 timeout 10 "$bin/vennark" >"$work/silent" 2>&1
