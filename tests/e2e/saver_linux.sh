@@ -88,13 +88,13 @@ rings_on_black() {
 # The full visit, with the default delay.
 if start; then
   covers_the_display "$window" "$display_width" "$display_height"
-  # Rings on black within 30 s: on a busy machine the first frames may come
-  # much later than the window, which holds what was under it until then.
+  # Rings on black within 10 s: on a busy machine the first frames may come
+  # later than the window, which holds what was under it until then.
   total=$((display_width * display_height))
-  wait_until 30 "rings on black" rings_on_black
-  [ "$colours" -ge 2 ] || fail "only $colours colours after 30 s"
+  wait_until 10 "rings on black" rings_on_black
+  [ "$colours" -ge 2 ] || fail "only $colours colours after 10 s"
   [ "$lit" -gt 0 ] && [ "$lit" -lt $((total * 9 / 10)) ] ||
-    fail "$lit of $total pixels lit after 30 s: not rings on black"
+    fail "$lit of $total pixels lit after 10 s: not rings on black"
   [ -n "${VENNARK_SCREENSHOT:-}" ] && convert "$work/screen.ppm" "$VENNARK_SCREENSHOT"
   $tools close "$window"
   sleep 0.5
