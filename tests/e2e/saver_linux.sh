@@ -77,24 +77,24 @@ escape_ends() {
   pid=""
 }
 
-# rings_on_black: a screenshot shows rings on black; its colours and lit pixels
-# in colours and lit.
+# rings_on_black: a screenshot shows rings: two colours or more besides black,
+# none of them covering most of the screen (the window holds what was under it
+# until the first frame: Xvfb's black and white weave). How much is lit says
+# nothing: rings only add up, and within seconds they light most pixels.
 rings_on_black() {
   xwd -root -silent | convert xwd:- "$work/screen.ppm"
   read -r colours lit < <($tools colours "$work/screen.ppm")
-  [ "$colours" -ge 2 ] && [ "$lit" -gt 0 ] && [ "$lit" -lt $((total * 9 / 10)) ]
+  read -r commonest total < <($tools commonest "$work/screen.ppm")
+  [ "$colours" -ge 2 ] && [ "$lit" -gt 0 ] && [ "$commonest" -lt $((total * 9 / 10)) ]
 }
 
 # The full visit, with the default delay.
 if start; then
   covers_the_display "$window" "$display_width" "$display_height"
-  # Rings on black within 10 s: on a busy machine the first frames may come
-  # later than the window, which holds what was under it until then.
-  total=$((display_width * display_height))
-  wait_until 10 "rings on black" rings_on_black
-  [ "$colours" -ge 2 ] || fail "only $colours colours after 10 s"
-  [ "$lit" -gt 0 ] && [ "$lit" -lt $((total * 9 / 10)) ] ||
-    fail "$lit of $total pixels lit after 10 s: not rings on black"
+  # Rings within 10 s: on a busy machine the first frames may come later than
+  # the window.
+  wait_until 10 "rings on black" rings_on_black ||
+    fail "no rings after 10 s: $colours colours besides black, $lit pixels lit, the commonest colour on $commonest of $total"
   [ -n "${VENNARK_SCREENSHOT:-}" ] && convert "$work/screen.ppm" "$VENNARK_SCREENSHOT"
   $tools close "$window"
   sleep 0.5
@@ -266,16 +266,27 @@ if counting wait_until 60 "3 frames with SIGINT ignored" frames_at_least "$work/
 fi
 kill -0 "$pid" 2>/dev/null && stops_by TERM 2000 "SIGTERM after an ignored SIGINT"
 
-# An X display that accepts the connection and never answers.
-silent_display() {  # NUMBER: a listener at /tmp/.X11-unix/XNUMBER for 60 s; notes each connection
-  python3 - "$1" "$work/connected" <<'PY' &
+# An X display that accepts the connection and never answers. The listener
+# takes the first free display number from 70 itself, since anything else
+# started meanwhile (another test's Xvfb) may take a number found free.
+silent_display() {  # a listener at /tmp/.X11-unix/XN for 60 s; writes N, notes each connection
+  python3 - "$work/number" "$work/connected" <<'PY' &
 import os, signal, socket, sys, time
 signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
-path = "/tmp/.X11-unix/X" + sys.argv[1]
 listener = socket.socket(socket.AF_UNIX)
-listener.bind(path)
+for number in range(70, 100):
+    path = "/tmp/.X11-unix/X%d" % number
+    try:
+        listener.bind(path)
+        break
+    except OSError:
+        pass
+else:
+    sys.exit("no free display number from 70 to 99")
 listener.listen(8)
 listener.settimeout(0.1)
+open(sys.argv[1] + ".new", "w").write(str(number))
+os.rename(sys.argv[1] + ".new", sys.argv[1])
 held, end = [], time.time() + 60
 try:
     while time.time() < end:
@@ -290,11 +301,10 @@ PY
   listener=$!
 }
 connected() { [ -s "$work/connected" ]; }
-number=70
-while [ -e "/tmp/.X11-unix/X$number" ] && [ "$number" -lt 99 ]; do number=$((number + 1)); done
 mkdir -p /tmp/.X11-unix
-silent_display "$number"
-counting wait_until 20 "the silent display's socket" test -S "/tmp/.X11-unix/X$number"
+silent_display
+counting wait_until 20 "the silent display's socket" test -s "$work/number"
+number=$(cat "$work/number" 2>/dev/null)
 for signal in TERM INT; do
   : >"$work/connected"
   launch -u WAYLAND_DISPLAY DISPLAY=":$number" --
