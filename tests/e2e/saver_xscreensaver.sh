@@ -267,7 +267,7 @@ for command in -activate "-select 1"; do
   if wait_until 10 "the module to end" gone; then
     say "$command: the module ended $((($(date +%s%N) - started) / 1000000)) ms after -deactivate"
   else
-    fail "$command: the module still runs 10 s after -deactivate"
+    fail "$command: the module still runs 10 s after -deactivate; its state: $(ps -o pid,stat,etime,wchan:20,args -p "$(ours | tr '\n' ',' | sed 's/,$//')" 2>&1); the daemon's last lines: $(grep -v '###' "$work/daemon.log" | tail -15)"
   fi
 done
 grep -E "^vennark|X Error" "$work/daemon.log" >&2 && fail "the module reported errors in the daemon's log"
