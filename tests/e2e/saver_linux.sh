@@ -83,8 +83,7 @@ escape_ends() {
 # nothing: rings only add up, and within seconds they light most pixels.
 rings_on_black() {
   xwd -root -silent | convert xwd:- "$work/screen.ppm"
-  read -r colours lit < <($tools colours "$work/screen.ppm")
-  read -r commonest total < <($tools commonest "$work/screen.ppm")
+  read -r colours lit commonest total < <($tools census "$work/screen.ppm")
   [ "$colours" -ge 2 ] && [ "$lit" -gt 0 ] && [ "$commonest" -lt $((total * 9 / 10)) ]
 }
 

@@ -54,8 +54,7 @@ rings_in() {
   local colours lit commonest total
   xwd -id "$1" -silent 2>/dev/null | convert xwd:- ${2:+-crop "$2" +repage} "$work/shot.ppm" 2>/dev/null ||
     return 1
-  read -r colours lit < <($tools colours "$work/shot.ppm")
-  read -r commonest total < <($tools commonest "$work/shot.ppm")
+  read -r colours lit commonest total < <($tools census "$work/shot.ppm")
   [ "$colours" -ge 2 ] && [ "$lit" -gt 0 ] && [ "$commonest" -lt $((total * 9 / 10)) ]
 }
 
@@ -70,7 +69,7 @@ make_window() {
   $tools window "$1" "$2" ${3:-} >"$file" &
   pids+=($!)
   made=""
-  wait_until 10 "the test's own window" window_made "$file" && return 0
+  wait_until 30 "the test's own window" window_made "$file" && return 0
   fail "the test's own window did not appear"
   return 1
 }

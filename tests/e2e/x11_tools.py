@@ -11,6 +11,8 @@
   x11_tools.py commonest PICTURE.ppm prints how many pixels the commonest
                                    non-black colour takes, and how many pixels
                                    the picture has
+  x11_tools.py census PICTURE.ppm  prints both lines' figures at once: colours,
+                                   lit pixels, the commonest's pixels, all pixels
   x11_tools.py window W H [vroot]  makes an ordinary top-level window of that
                                    size, shows it, prints its id and keeps it
                                    until it is ended; with vroot it
@@ -115,23 +117,14 @@ def read_ppm(path):
     return width, height, pixels
 
 
-def count_colours(path):
+def census(path):
+    """The non-black colours of a picture: how many there are, how many pixels
+    they cover, how many the commonest covers, and how many pixels there are."""
     _, _, pixels = read_ppm(path)
-    colours = set()
-    lit = 0
-    for i in range(0, len(pixels) - 2, 3):
-        rgb = pixels[i:i + 3]
-        if rgb != b"\0\0\0":
-            lit += 1
-            colours.add(rgb)
-    print(len(colours), lit)
-
-
-def commonest_colour(path):
-    _, _, pixels = read_ppm(path)
-    counts = collections.Counter(pixels[i:i + 3] for i in range(0, len(pixels) - 2, 3))
-    counts.pop(b"\0\0\0", None)
-    print(max(counts.values(), default=0), len(pixels) // 3)
+    counts = collections.Counter(zip(pixels[0::3], pixels[1::3], pixels[2::3]))
+    total = len(pixels) // 3
+    black = counts.pop((0, 0, 0), 0)
+    return len(counts), total - black, max(counts.values(), default=0), total
 
 
 def hold_window(width, height, virtual_root):
@@ -178,9 +171,11 @@ if __name__ == "__main__":
     elif len(sys.argv) == 2 and sys.argv[1] == "cursor":
         cursor_state()
     elif len(sys.argv) == 3 and sys.argv[1] == "colours":
-        count_colours(sys.argv[2])
+        print(*census(sys.argv[2])[:2])
     elif len(sys.argv) == 3 and sys.argv[1] == "commonest":
-        commonest_colour(sys.argv[2])
+        print(*census(sys.argv[2])[2:])
+    elif len(sys.argv) == 3 and sys.argv[1] == "census":
+        print(*census(sys.argv[2]))
     elif len(sys.argv) == 3 and sys.argv[1] == "clear":
         clear_window(int(sys.argv[2], 0))
     elif len(sys.argv) in (4, 5) and sys.argv[1] == "window":
