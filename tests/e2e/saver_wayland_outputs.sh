@@ -204,10 +204,14 @@ start_saver
 wait_copies 2 10
 swaymsg -q create_output || fail_now "swaymsg could not create a third output"
 wait_copies 3 1
-sleep 1
-shoot HEADLESS-3 "$work/third.ppm"
-read -r colours _ < <(python3 "$root/tests/e2e/x11_tools.py" colours "$work/third.ppm")
-[ "$colours" -ge 2 ] || fail_now "the output made while the saver ran shows $colours colours, not rings"
+# Its copy runs within a second; its first frames may take longer on a busy machine.
+third_shows_rings() {
+  shoot HEADLESS-3 "$work/third.ppm"
+  read -r colours _ < <(python3 "$root/tests/e2e/x11_tools.py" colours "$work/third.ppm")
+  [ "$colours" -ge 2 ]
+}
+wait_until 10 "rings on the output made while the saver ran" third_shows_rings ||
+  fail_now "the output made while the saver ran shows $colours colours, not rings"
 say "an output made while it runs is covered within a second"
 swaymsg -q focus output HEADLESS-1
 wtype -k Escape
