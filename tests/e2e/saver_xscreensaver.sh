@@ -250,6 +250,13 @@ display_window=$(xwininfo -root | awk '/Window id:/ { print $4 }')
 ours() { pgrep -u "$user" -f "$home/vennark" | while read -r p; do alive "$p" && echo "$p"; done; }
 running() { [ -n "$(ours)" ]; }
 gone() { [ -z "$(ours)" ]; }
+# none_of PIDS: none of these processes runs any more.
+none_of() {
+  local p
+  for p in $1; do alive "$p" && return 1; done
+  return 0
+}
+daemon_says() { grep -v '###' "$work/daemon.log" | tail -n 15; }
 
 for command in -activate "-select 1"; do
   xscreensaver-command $command >/dev/null 2>&1 || fail "xscreensaver-command $command failed"
@@ -261,12 +268,21 @@ for command in -activate "-select 1"; do
   if [ -n "${VENNARK_SCREENSHOT_XSCREENSAVER:-}" ]; then
     convert "$work/shot.ppm" "$VENNARK_SCREENSHOT_XSCREENSAVER"
   fi
+  # The module that ran must end by the daemon's SIGTERM. Should the daemon start
+  # it again meanwhile (its own choice), that copy is said, and ended here.
+  shown=$(ours)
   started=$(date +%s%N)
   xscreensaver-command -deactivate >/dev/null 2>&1 || fail "xscreensaver-command -deactivate failed"
-  if wait_until 10 "the module to end" gone; then
+  if wait_until 10 "the module to end" none_of "$shown"; then
     say "$command: the module ended $((($(date +%s%N) - started) / 1000000)) ms after -deactivate"
   else
-    fail "$command: the module still runs 10 s after -deactivate; its state: $(ps -o pid,stat,etime,wchan:20,args -p "$(ours | tr '\n' ',' | sed 's/,$//')" 2>&1); the daemon's last lines: $(grep -v '###' "$work/daemon.log" | tail -15)"
+    fail "$command: the module still runs 10 s after -deactivate; its state:" \
+      "$(ps -o pid,stat,etime,wchan:20,args -p "$(echo $shown | tr ' ' ',')" 2>&1); the daemon's last lines: $(daemon_says)"
+  fi
+  if ! wait_until 5 "no module left" gone; then
+    say "$command: the daemon started the module again after -deactivate: $(ours | tr '\n' ' '); its last lines: $(daemon_says)"
+    for p in $(ours); do kill "$p" 2>/dev/null; done
+    wait_until 5 "the module started again to end" gone || fail "$command: a module started again does not end on SIGTERM"
   fi
 done
 grep -E "^vennark|X Error" "$work/daemon.log" >&2 && fail "the module reported errors in the daemon's log"
