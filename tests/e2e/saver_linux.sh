@@ -196,6 +196,8 @@ done
 # Without a display that can show a window: one line on the error output and
 # exit code 1 within seconds, never a saver running where no key can reach it
 # (it needs about 0.1 s; the limit leaves room for a machine busy with others).
+# The display with no X server has a number far above those the other steps'
+# servers take.
 while IFS='|' read -r case variables; do
   started=$(date +%s%N)
   eval "env $variables timeout 5 \"\$saver\"" >"$work/out" 2>"$work/err"
@@ -206,7 +208,7 @@ while IFS='|' read -r case variables; do
     fail "$case: exit code $status after $took ms, error output: $(cat "$work/err")"
 done <<'NODISPLAY'
 no display variables|-u DISPLAY -u WAYLAND_DISPLAY
-no X server at DISPLAY|-u WAYLAND_DISPLAY DISPLAY=:59
+no X server at DISPLAY|-u WAYLAND_DISPLAY DISPLAY=:659
 SDL dummy driver|SDL_VIDEODRIVER=dummy
 SDL offscreen driver|SDL_VIDEODRIVER=offscreen
 NODISPLAY

@@ -259,10 +259,16 @@ grep -q "did not answer.*trying X11" "$work/out" ||
 say "a silent compositor with DISPLAY set: an X11 window after $((SECONDS - started)) s"
 kill -TERM "$pid"
 wait_end 5 "SIGTERM on X11"
-# Both gone: one line with both reasons.
+# Both gone: one line with both reasons. The display is a number far above
+# those that the other steps' servers take (each the lowest free one), with no
+# server: the number of the one just ended may already be another's.
 kill "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null
-DISPLAY=$xvfb_display WAYLAND_DISPLAY=silent-0 timeout 20 "$bin/vennark" >"$work/both" 2>&1
+no_server=600
+while [ -e "/tmp/.X11-unix/X$no_server" ] || [ -e "/tmp/.X$no_server-lock" ]; do
+  no_server=$((no_server + 1))
+done
+DISPLAY=:$no_server WAYLAND_DISPLAY=silent-0 timeout 20 "$bin/vennark" >"$work/both" 2>&1
 status=$?
 [ "$status" -eq 1 ] && grep -q "Wayland compositor .*did not answer.*; X11: " "$work/both" ||
   fail_now "a silent compositor and no X server: exit code $status: $(cat "$work/both")"
