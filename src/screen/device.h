@@ -107,6 +107,10 @@ struct GraphicsDevice {
   // the marked parts as written, where it would otherwise take the whole surface.
   // Null from a device that does not keep track (Direct3D itself).
   virtual uint64_t* LockedWriteMarks(Direct3DSurface*) { return nullptr; }
+  // Not a Direct3D call: whether every byte of the surface is known to be zero
+  // (as made, or filled so since). False from a device that does not keep track
+  // (Direct3D itself), which then gets the calls a copy of zeros would make.
+  virtual bool HoldsOnlyZeros(Direct3DSurface*) { return false; }
 
   // GDI: CreateSolidBrush(colour), FillRect, DeleteObject. False when no brush
   // could be made (nothing is filled then). colour is a COLORREF (0x00BBGGRR).

@@ -104,12 +104,16 @@ DeviceContextHandle OpenSpriteDeviceContext(SpriteTexture* texture) {
     }
     texture->staging = staging;
   }
-  D3DLOCKED_RECT from{}, to{};
-  bool fromLocked = !Failed(d.LockRect(texture->level0, &from, D3DLOCK_READONLY));
-  bool toLocked = !Failed(d.LockRect(texture->staging, &to, 0));
-  if (fromLocked && toLocked) CopyTexels(to, from, texture->width, texture->height, false);
-  if (fromLocked) d.UnlockRect(texture->level0);
-  if (toLocked) d.UnlockRect(texture->staging);
+  // Zeros copied over zeros change nothing: a new sprite's texels and its fresh
+  // staging surface need no copy, and the staging surface then takes no memory.
+  if (!d.HoldsOnlyZeros(texture->level0) || !d.HoldsOnlyZeros(texture->staging)) {
+    D3DLOCKED_RECT from{}, to{};
+    bool fromLocked = !Failed(d.LockRect(texture->level0, &from, D3DLOCK_READONLY));
+    bool toLocked = !Failed(d.LockRect(texture->staging, &to, 0));
+    if (fromLocked && toLocked) CopyTexels(to, from, texture->width, texture->height, false);
+    if (fromLocked) d.UnlockRect(texture->level0);
+    if (toLocked) d.UnlockRect(texture->staging);
+  }
   DeviceContextHandle context = nullptr;
   if (Failed(d.GetDC(texture->staging, &context))) context = nullptr;
   texture->deviceContext = context;

@@ -235,4 +235,48 @@ TEST(MemoryDeviceMarksTest, AClearAfterAWholePresentKeepsWhatWasShown) {
     CloseRig(&rig);
   }
 }
+
+// A sprite is made without copying zeros over zeros, and its staging surface keeps
+// no memory, only while the device knows which surfaces hold nothing but zeros:
+// what was made, and black filled through a device context, does; anything
+// written, through a lock or a context, does not.
+TEST(MemoryDeviceMarksTest, KnowsWhichSurfacesHoldOnlyZeros) {
+  GraphicsDevice& d = Memory();
+  Rig rig;
+  ASSERT_TRUE(OpenRig(&rig, 8, 4));
+  Direct3DSurface* staging = nullptr;
+  ASSERT_EQ(
+      d.CreateOffscreenPlainSurface(rig.device, 8, 4, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &staging),
+      D3D_OK);
+  EXPECT_TRUE(d.HoldsOnlyZeros(rig.level0));
+  EXPECT_TRUE(d.HoldsOnlyZeros(staging));
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(d.LockRect(staging, &locked, D3DLOCK_READONLY), D3D_OK);
+  d.UnlockRect(staging);
+  EXPECT_TRUE(d.HoldsOnlyZeros(staging)) << "after a lock for reading";
+
+  const struct {
+    const char* name;
+    WindowRect rect;
+    uint32_t colour;
+    bool zerosAfter;
+  } fills[] = {{"black over a part", {2, 1, 5, 3}, 0, true},
+               {"black over all of it", {0, 0, 8, 4}, 0, true},
+               {"one pixel of a colour", {3, 1, 4, 2}, 0x000001u, false},
+               {"black over all of it again", {0, 0, 8, 4}, 0, true}};
+  for (const auto& fill : fills) {
+    SCOPED_TRACE(fill.name);
+    DeviceContextHandle context = nullptr;
+    ASSERT_EQ(d.GetDC(staging, &context), D3D_OK);
+    EXPECT_TRUE(d.FillSolidRectangle(context, fill.rect, fill.colour));
+    ASSERT_EQ(d.ReleaseDC(staging, context), D3D_OK);
+    EXPECT_EQ(d.HoldsOnlyZeros(staging), fill.zerosAfter);
+  }
+
+  ASSERT_EQ(d.LockRect(rig.level0, &locked, 0), D3D_OK);
+  d.UnlockRect(rig.level0);
+  EXPECT_FALSE(d.HoldsOnlyZeros(rig.level0)) << "after a lock for writing";
+  d.ReleaseSurface(staging);
+  CloseRig(&rig);
+}
 }  // namespace

@@ -128,6 +128,9 @@ struct MemoryBackedDevice : GraphicsDevice {
   uint64_t* LockedWriteMarks(Direct3DSurface* surface) override {
     return Memory().LockedWriteMarks(surface);
   }
+  bool HoldsOnlyZeros(Direct3DSurface* surface) override {
+    return Memory().HoldsOnlyZeros(surface);
+  }
   bool FillSolidRectangle(DeviceContextHandle context, const WindowRect& rect,
                           uint32_t colour) override {
     return Memory().FillSolidRectangle(context, rect, colour);

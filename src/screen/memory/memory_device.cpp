@@ -370,7 +370,11 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
   HRESULT GetDC(Direct3DSurface* surface, DeviceContextHandle* context) override {
     MemorySurface* s = AsSurface(surface);
     if (s->locked || s->contextOut) return D3DERR_INVALIDCALL;
+    // Drawing through the context keeps blank true itself (a fill of black on a
+    // blank surface writes nothing), so handing it out changes nothing yet.
+    const bool blank = s->blank;
     HandOutPixels(s, true);
+    s->blank = blank;
     s->contextOut = true;
     *context = s;
     return D3D_OK;
@@ -383,6 +387,7 @@ struct MemoryGraphicsDeviceBinding : GraphicsDevice {
     if (s->device) TouchBackBuffer(s->device);
     return D3D_OK;
   }
+  bool HoldsOnlyZeros(Direct3DSurface* surface) override { return AsSurface(surface)->blank; }
   uint64_t* LockedWriteMarks(Direct3DSurface* surface) override {
     MemorySurface* s = AsSurface(surface);
     if (!s->locked || !s->lockedForWriting || !s->texture) return nullptr;
