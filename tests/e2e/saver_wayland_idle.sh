@@ -31,7 +31,8 @@ recipe=${recipe/timeout 300 /timeout $idle }
 
 start_sway "$work" 640x480 || fail_now "$sway_problem"
 sway_keyboard
-pidfile=$XDG_RUNTIME_DIR/vennark.pid
+# The recipe names its pid file after its swayidle, which bash -c became.
+pidfile=""
 
 # running PID: the process runs (an ended one that its parent, here not this
 # shell, has not reaped yet is a zombie and does not count).
@@ -62,6 +63,7 @@ wait_gone() {
 
 PATH=$bin:$PATH bash -c "$recipe" >"$work/idle.log" 2>&1 &
 idler=$!
+pidfile=$XDG_RUNTIME_DIR/vennark-swayidle-$idler.pid
 last=$(now_ms)
 wait_saver $((idle + 5)) "after $idle s without input"
 say "started $(($(now_ms) - last)) ms after the last input"

@@ -14,6 +14,7 @@
 #include "runtime/long_options.h"
 #include "saver/hosted_saver.h"
 #include "saver/linux/how_to_leave.h"
+#include "saver/linux/idle_mode.h"
 #include "saver/linux/run_options.h"
 #include "saver/linux/run_with_options.h"
 #include "saver/linux/wayland_outputs.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
     std::puts("vennark " VENNARK_VERSION);
     return 0;
   }
+  if (AsksForIdleMode(argc, argv)) return RunIdleMode(argc, argv);
   // From the start, so that a SIGTERM that comes early, while the display is
   // still being opened, ends the program at once (SDL then leaves it alone).
   StopSaverOnTerminate();
