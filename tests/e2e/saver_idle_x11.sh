@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The idle mode (vennark --idle 3) on an X server alone (Xvfb, no window
+# manager, no session bus), as in an X11 session without a desktop's idle
+# monitor: it reads the server's IDLETIME. After 3 s without input the saver
+# covers the screen with rings; a key (xdotool) ends it; it comes back after
+# the next 3 s and a button ends it; an application that keeps resetting the
+# screen saver (XResetScreenSaver, as SDL programs and video players do) keeps
+# it away; the X server gone ends it with one line and 1.
+# VENNARK_LINUX_BIN: the folder of the programs.
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=lib/all.sh
+source "$root/tests/e2e/lib/all.sh"
+bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
+idle=3
+work=$(mktemp -d)
+pid="" xvfb_pid="" xvfb_display="" holder="" cases=0
+cleanup() {
+  [ -n "$pid" ] && end_process "$pid" 5
+  [ -n "$holder" ] && end_process "$holder"
+  stop_xvfb "$xvfb_pid"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+require Xvfb xdotool xwd convert python3
+[ -x "$bin/vennark" ] || fail_now "no program at $bin/vennark"
+start_xvfb xvfb_pid xvfb_display 320x240x24 || fail_now "no Xvfb"
+# No session bus: GNOME's idle monitor is not asked.
+export DISPLAY=$xvfb_display DBUS_SESSION_BUS_ADDRESS=disabled: XDG_RUNTIME_DIR=$work
+unset WAYLAND_DISPLAY
+
+now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
+passed() {
+  cases=$((cases + 1))
+  say "ok: $*"
+}
+saver_of() { pgrep -P "$pid" | head -n 1; }
+no_saver() { [ -z "$(saver_of)" ]; }
+# covered: the saver runs and a screenshot shows rings: two colours or more
+# besides black, none on most of the screen (Xvfb's root is a black and white weave).
+covered() {
+  [ -n "$(saver_of)" ] || return 1
+  xwd -root -silent | convert xwd:- "$work/screen.ppm" 2>/dev/null || return 1
+  read -r colours lit commonest total < <($tools census "$work/screen.ppm")
+  [ "$colours" -ge 2 ] && [ "$lit" -gt 0 ] && [ "$commonest" -lt $((total * 9 / 10)) ]
+}
+wait_covered() {
+  wait_while_running "$pid" $((idle + 10)) "the screen covered $2" covered ||
+    fail_now "the screen was not covered $((idle + 10)) s $2: $(cat "$work/idle.log")"
+  local after=$(($(now_ms) - $1))
+  [ "$after" -ge $((idle * 1000 - 500)) ] || fail_now "covered $after ms $2, before the idle time"
+  passed "the screen covered $after ms $2"
+}
+wait_no_saver() {
+  wait_until 3 "the saver to end after $1" no_saver || fail_now "the saver still ran 3 s after $1"
+  not_running "$pid" && fail_now "the idle mode ended with the saver: $(cat "$work/idle.log")"
+  passed "$1 ended the saver"
+}
+
+"$bin/vennark" --idle "$idle" --seed 7 >"$work/idle.log" 2>&1 &
+pid=$!
+wait_covered "$(now_ms)" "after the start"
+grep -q "idle signal: the X server's IDLETIME" "$work/idle.log" ||
+  fail "the idle mode did not say it reads the X server's IDLETIME: $(cat "$work/idle.log")"
+
+xdotool key a
+wait_no_saver "a key"
+wait_covered "$(now_ms)" "after a key and $idle s without input"
+xdotool click 1
+wait_no_saver "a button"
+
+# An application that resets the screen saver every second keeps it away.
+python3 -c '
+import ctypes, time
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+display = ctypes.c_void_p(x11.XOpenDisplay(None))
+print("resetting", flush=True)
+while True:
+    x11.XResetScreenSaver(display)
+    x11.XFlush(display)
+    time.sleep(1)
+' >"$work/holder.out" 2>&1 &
+holder=$!
+wait_until 5 "the application that resets the screen saver" grep -q resetting "$work/holder.out" ||
+  fail_now "the application that resets the screen saver did not start: $(cat "$work/holder.out")"
+sleep $((idle * 2 + 1))
+no_saver || fail_now "the saver started while an application kept resetting the screen saver"
+passed "no saver in $((idle * 2 + 1)) s while an application kept resetting the screen saver"
+end_process "$holder"
+holder=""
+wait_covered "$(now_ms)" "after that application ended"
+
+# The X server gone: one line and 1.
+stop_xvfb "$xvfb_pid"
+xvfb_pid=""
+wait_at_most "$pid" 8 "the idle mode after the X server ended"
+status=$?
+pid=""
+if [ "$status" -eq 1 ] && [ "$(grep -c 'lost the connection to the X server' "$work/idle.log")" -eq 1 ]; then
+  passed "the X server gone: exit code 1 and one line"
+else
+  fail "the X server gone: exit code $status, said: $(cat "$work/idle.log")"
+fi
+
+finish "$cases cases passed"
