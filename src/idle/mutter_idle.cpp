@@ -29,8 +29,8 @@ struct MutterIdle {
   IdleListener listener{};
   uint32_t idleWatch = 0;
   uint32_t activeWatch = 0;
-  bool idle = false;          // idle was reported; the active watch waits for input
-  bool inhibited = false;     // the idle watch fired while idle was inhibited
+  bool idle = false;         // idle was reported; the active watch waits for input
+  bool inhibited = false;    // the idle watch fired while idle was inhibited
   bool monitorGone = false;  // the idle monitor's name lost its owner
 };
 

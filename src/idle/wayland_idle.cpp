@@ -25,7 +25,7 @@ struct IdleSeat {
   uint32_t name = 0;
   wl_seat* seat = nullptr;
   ext_idle_notification_v1* notification = nullptr;  // with ext_idle_notifier_v1
-  org_kde_kwin_idle_timeout* timeout = nullptr;       // with org_kde_kwin_idle
+  org_kde_kwin_idle_timeout* timeout = nullptr;      // with org_kde_kwin_idle
   bool idle = false;
 };
 
@@ -92,8 +92,8 @@ constexpr org_kde_kwin_idle_timeout_listener kKdeTimeoutListener = {
 
 void WatchSeat(WaylandIdle* w, IdleSeat* s) {
   if (w->notifier) {
-    s->notification = ext_idle_notifier_v1_get_idle_notification(w->notifier, w->milliseconds,
-                                                                   s->seat);
+    s->notification =
+        ext_idle_notifier_v1_get_idle_notification(w->notifier, w->milliseconds, s->seat);
     ext_idle_notification_v1_add_listener(s->notification, &kNotificationListener, s);
   } else {
     s->timeout = org_kde_kwin_idle_get_idle_timeout(w->kdeIdle, s->seat, w->milliseconds);
@@ -107,8 +107,7 @@ void DestroySeat(IdleSeat* s) {
   if (s->seat) wl_seat_destroy(s->seat);
 }
 
-void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
-              uint32_t) {
+void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
   auto* w = static_cast<WaylandIdle*>(data);
   if (std::strcmp(interface, ext_idle_notifier_v1_interface.name) == 0) {
     w->notifier = static_cast<ext_idle_notifier_v1*>(
@@ -209,7 +208,8 @@ bool OpenWaylandIdle(uint32_t milliseconds, const IdleListener& listener, IdleSo
   }
   w->watching = true;
   for (auto& s : w->seats) WatchSeat(w, s.get());
-  source->name = w->notifier ? ext_idle_notifier_v1_interface.name : org_kde_kwin_idle_interface.name;
+  source->name =
+      w->notifier ? ext_idle_notifier_v1_interface.name : org_kde_kwin_idle_interface.name;
   source->connection = w;
   source->prepare = PrepareWaylandIdle;
   source->dispatch = DispatchWaylandIdle;

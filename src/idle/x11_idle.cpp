@@ -43,8 +43,8 @@ int64_t FromSyncValue(xcb_sync_int64_t value) {
 void ArmAlarm(X11Idle* x) {
   xcb_sync_change_alarm_value_list_t values{};
   values.value = ToSyncValue(x->idle ? x->milliseconds - 1 : x->milliseconds);
-  values.testType = x->idle ? XCB_SYNC_TESTTYPE_NEGATIVE_COMPARISON
-                            : XCB_SYNC_TESTTYPE_POSITIVE_COMPARISON;
+  values.testType =
+      x->idle ? XCB_SYNC_TESTTYPE_NEGATIVE_COMPARISON : XCB_SYNC_TESTTYPE_POSITIVE_COMPARISON;
   xcb_sync_change_alarm_aux(x->connection, x->alarm, XCB_SYNC_CA_VALUE | XCB_SYNC_CA_TEST_TYPE,
                             &values);
 }

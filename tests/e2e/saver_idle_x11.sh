@@ -5,7 +5,9 @@
 # covers the screen with rings; a key (xdotool) ends it; it comes back after
 # the next 3 s and a button ends it; an application that keeps resetting the
 # screen saver (XResetScreenSaver, as SDL programs and video players do) keeps
-# it away; the X server gone ends it with one line and 1.
+# it away; the X server gone ends it with one line and 1. Before that, what
+# ends it at once: no idle signal at all (1) and mistyped options (2), each
+# with one line.
 # VENNARK_LINUX_BIN: the folder of the programs.
 set -uo pipefail
 
@@ -26,6 +28,30 @@ trap cleanup EXIT
 
 require Xvfb xdotool xwd convert python3
 [ -x "$bin/vennark" ] || fail_now "no program at $bin/vennark"
+
+# ARGUMENTS | exit code | the line's words: nothing to ask (no display, no
+# session bus), then what was typed wrong.
+while IFS='|' read -r arguments want words; do
+  # shellcheck disable=SC2086 # the arguments are split on purpose
+  env -u DISPLAY -u WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS=disabled: XDG_RUNTIME_DIR="$work" \
+    timeout 10 "$bin/vennark" $arguments >"$work/out" 2>&1
+  status=$?
+  if [ "$status" -eq "$want" ] && [ "$(wc -l <"$work/out")" -eq 1 ] && grep -qF -- "$words" "$work/out"; then
+    cases=$((cases + 1))
+  else
+    fail "vennark $arguments: exit code $status (wanted $want), said: $(cat "$work/out")"
+  fi
+done <<'EOF'
+--idle 3|1|offers no idle signal
+--idle 0|2|--idle: expected a whole number from 1 to 86400, not '0'
+--idle=86401|2|--idle: expected a whole number from 1 to 86400
+--idle|2|--idle
+--idle 3 -root|2|-root does not go with --idle
+--idle 3 -window-id 0x20|2|-window-id does not go with --idle
+--idle 3 --seed abc|2|--seed
+EOF
+say "ok: $cases cases of what ends the idle mode at once"
+
 start_xvfb xvfb_pid xvfb_display 320x240x24 || fail_now "no Xvfb"
 # No session bus: GNOME's idle monitor is not asked.
 export DISPLAY=$xvfb_display DBUS_SESSION_BUS_ADDRESS=disabled: XDG_RUNTIME_DIR=$work

@@ -40,7 +40,7 @@ struct IdleMode {
   IdleSource source;
   std::vector<std::string> saverArguments;  // argv[0] and the options other than --idle
   pid_t saver = -1;
-  int saverFd = -1;  // the saver's pidfd while it runs
+  int saverFd = -1;    // the saver's pidfd while it runs
   sigset_t saverMask;  // the signal mask the program was started with, for the saver
 };
 
@@ -76,8 +76,8 @@ void StartSaver(IdleMode* m) {
   posix_spawnattr_setsigmask(&attributes, &m->saverMask);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   pid_t pid = -1;
-  int error = posix_spawn(&pid, "/proc/self/exe", nullptr, &attributes, argv.data(),
-                          environment.data());
+  int error =
+      posix_spawn(&pid, "/proc/self/exe", nullptr, &attributes, argv.data(), environment.data());
   posix_spawnattr_destroy(&attributes);
   if (error != 0) {
     std::fprintf(stderr, "vennark: cannot start the saver: %s\n", std::strerror(error));
@@ -129,8 +129,8 @@ bool LockSession(std::string* problem) {
   for (char& c : display) {
     if (c == '/') c = '_';
   }
-  std::string path = runtime && *runtime ? std::string(runtime)
-                                         : "/tmp/vennark-" + std::to_string(getuid());
+  std::string path =
+      runtime && *runtime ? std::string(runtime) : "/tmp/vennark-" + std::to_string(getuid());
   if (!(runtime && *runtime)) mkdir(path.c_str(), 0700);
   path += "/vennark-idle-" + display + ".lock";
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -155,8 +155,8 @@ bool ReadIdleCommandLine(int argc, char** argv, uint32_t* seconds, std::vector<s
   for (size_t k = 0; k < arguments.size(); ++k) {
     std::string_view name = OptionName(arguments[k]);
     if (name == "-root" || name == "-window-id") {
-      return FailWith(problem, "--idle: the saver covers the screens itself; " +
-                                   std::string(name) + " does not go with --idle");
+      return FailWith(problem, "--idle: the saver covers the screens itself; " + std::string(name) +
+                                   " does not go with --idle");
     }
     if (!IsIdleOption(arguments[k])) {
       rest->push_back(arguments[k]);
@@ -187,9 +187,10 @@ bool OpenIdleSource(uint32_t milliseconds, const IdleListener& listener, IdleSou
     if (open(milliseconds, listener, source, &reason)) return true;
     if (!reason.empty()) reasons += "; " + reason;
   }
-  *problem = "--idle: this desktop offers no idle signal (ext_idle_notifier_v1, org_kde_kwin_idle,"
-             " org.gnome.Mutter.IdleMonitor, or an X server's IDLETIME)" +
-             reasons;
+  *problem =
+      "--idle: this desktop offers no idle signal (ext_idle_notifier_v1, org_kde_kwin_idle,"
+      " org.gnome.Mutter.IdleMonitor, or an X server's IDLETIME)" +
+      reasons;
   return false;
 }
 
@@ -217,6 +218,21 @@ sigset_t StopSignalSet() {
   _exit(128 + signal);
 }
 }  // namespace
+
+const char* IdleModeUsage() {
+  return "\n"
+         "Idle mode: vennark --idle SECONDS [-delay=MS]\n"
+         "  stays in the background and, after SECONDS (1 to 86400) without input, shows\n"
+         "  the saver with the other options; any key, pointer motion or button ends it,\n"
+         "  and it comes back after the next SECONDS without input. The idle time comes\n"
+         "  from the desktop: ext_idle_notifier_v1 or org_kde_kwin_idle (Wayland), GNOME's\n"
+         "  org.gnome.Mutter.IdleMonitor, or the X server's IDLETIME; what holds idle off\n"
+         "  (a Wayland idle inhibitor, GNOME's inhibitors, X11's screen saver reset) is\n"
+         "  respected. One runs per session (a lock in XDG_RUNTIME_DIR). Exit codes:\n"
+         "  0 another idle mode runs in this session; 1 the desktop offers no idle signal\n"
+         "  or goes away; 2 a mistyped option; SIGTERM, SIGINT, SIGHUP end it and its\n"
+         "  saver, and then it by that signal (143, 130, 129).\n";
+}
 
 bool AsksForIdleMode(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -255,7 +271,8 @@ int RunIdleMode(int argc, char** argv) {
     std::fprintf(stderr, "vennark: %s\n", problem.c_str());
     return 1;
   }
-  std::fprintf(stderr, "vennark: idle mode: the saver starts after %u s without input (idle signal: %s)\n",
+  std::fprintf(stderr,
+               "vennark: idle mode: the saver starts after %u s without input (idle signal: %s)\n",
                seconds, m.source.name);
   for (;;) {
     pollfd fds[3] = {};

@@ -11,6 +11,9 @@ constexpr const char* kStartedWhenIdleVariable = "VENNARK_STARTED_WHEN_IDLE";
 // Whether the arguments hold --idle (as a whole argument or --idle=SECONDS).
 bool AsksForIdleMode(int argc, char** argv);
 
+// The lines of --help that describe the idle mode and its exit codes.
+const char* IdleModeUsage();
+
 // Runs the idle mode until SIGTERM, SIGINT or SIGHUP (it then ends its saver
 // and dies by that signal) or until its desktop goes away (1). Returns the exit
 // code: 0 when another idle mode already runs in this session, 1 when the

@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     std::fputs(RunOptionsUsage(), stdout);
     std::fputs(kUsageEnd, stdout);
+    std::fputs(IdleModeUsage(), stdout);
     return 0;
   }
   if (HasArgument(argc, argv, "--version")) {
