@@ -3,7 +3,10 @@
 # Xvfb with a session bus of its own: it reads org.gnome.Mutter.IdleMonitor.
 # After 3 s without input the saver covers the screen with rings; pointer
 # motion (xdotool) ends it; it comes back after the next 3 s; a key ends it;
-# mutter gone ends the idle mode with one line and 1.
+# with gnome-session running (its logind calls go to a bus of their own that
+# answers nothing), an idle inhibitor (gnome-session-inhibit --inhibit idle)
+# keeps it away, and once that ends it comes; mutter gone ends the idle mode
+# with one line and 1.
 # VENNARK_LINUX_BIN: the folder of the programs.
 set -uo pipefail
 
@@ -14,8 +17,12 @@ bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 idle=3
 work=$(mktemp -d)
 pid="" xvfb_pid="" xvfb_display="" mutter_pid="" bus_pid="" cases=0
+session_pid="" system_bus_pid="" inhibitor=""
 cleanup() {
   [ -n "$pid" ] && end_process "$pid" 5
+  [ -n "$inhibitor" ] && end_process "$inhibitor"
+  [ -n "$session_pid" ] && end_process "$session_pid" 5
+  [ -n "$system_bus_pid" ] && kill "$system_bus_pid" 2>/dev/null
   [ -n "$mutter_pid" ] && end_process "$mutter_pid" 5
   [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
   stop_xvfb "$xvfb_pid"
@@ -23,7 +30,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-require mutter dbus-daemon gdbus Xvfb xdotool xwd convert python3
+require mutter dbus-daemon gdbus gnome-session-inhibit Xvfb xdotool xwd convert python3
+[ -x /usr/libexec/gnome-session-binary ] || {
+  say "cannot run: no /usr/libexec/gnome-session-binary (scripts/bootstrap installs gnome-session-bin)"
+  exit 77
+}
 [ -x "$bin/vennark" ] || fail_now "no program at $bin/vennark"
 start_xvfb xvfb_pid xvfb_display 320x240x24 || fail_now "no Xvfb"
 export DISPLAY=$xvfb_display XDG_RUNTIME_DIR=$work
@@ -84,6 +95,47 @@ wait_no_saver "pointer motion"
 wait_covered "$(now_ms)" "after pointer motion and $idle s without input"
 xdotool key a
 wait_no_saver "a key"
+
+# gnome-session's idle inhibitor. gnome-session wants a system bus for logind:
+# it gets one of its own, where nothing answers, as in a container.
+system_bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) ||
+  fail_now "dbus-daemon did not start a bus for gnome-session's system bus"
+system_bus_pid=$(sed -n 2p <<<"$system_bus")
+mkdir -p "$work/home/.config/gnome-session/sessions"
+printf '[GNOME Session]\nName=Test\nRequiredComponents=\n' \
+  >"$work/home/.config/gnome-session/sessions/vennark-test.session"
+DBUS_SYSTEM_BUS_ADDRESS=$(sed -n 1p <<<"$system_bus") HOME=$work/home \
+  /usr/libexec/gnome-session-binary --builtin --session=vennark-test >"$work/session.log" 2>&1 &
+session_pid=$!
+inhibited() {
+  gdbus call --session --dest org.gnome.SessionManager --object-path /org/gnome/SessionManager \
+    --method org.gnome.SessionManager.IsInhibited 8 2>/dev/null | grep -q true
+}
+session_answers() {
+  gdbus call --session --dest org.gnome.SessionManager --object-path /org/gnome/SessionManager \
+    --method org.gnome.SessionManager.IsInhibited 8 >/dev/null 2>&1
+}
+wait_while_running "$session_pid" 20 "gnome-session on the session bus" session_answers ||
+  fail_now "gnome-session did not answer within 20 s: $(tail -n 5 "$work/session.log")"
+# The inhibitor lasts as long as its command, and ends with it.
+held=$((idle * 3))
+gnome-session-inhibit --inhibit idle --reason test sleep "$held" >/dev/null 2>&1 &
+inhibitor=$!
+wait_until 10 "gnome-session to hold the idle inhibitor" inhibited ||
+  fail_now "gnome-session-inhibit did not inhibit idle"
+xdotool key b
+wait_until 3 "the saver to end after a key" no_saver || fail_now "the saver still ran 3 s after a key"
+saver_or_inhibitor_ended() { ! no_saver || not_running "$inhibitor"; }
+wait_until $((held + 5)) "the inhibitor to end" saver_or_inhibitor_ended ||
+  fail_now "gnome-session-inhibit still ran $((held + 5)) s after it started"
+no_saver || fail_now "the saver started while gnome-session held an idle inhibitor"
+wait "$inhibitor"
+inhibitor=""
+passed "no saver while gnome-session held an idle inhibitor ($held s)"
+removed=$(now_ms)
+wait_while_running "$pid" 10 "the saver after the inhibitor ended" covered ||
+  fail_now "the saver did not come within 10 s after the inhibitor ended: $(cat "$work/idle.log")"
+passed "the saver came $(($(now_ms) - removed)) ms after the inhibitor ended, the user idle all along"
 
 # mutter gone: one line and 1.
 end_process "$mutter_pid" 5

@@ -257,6 +257,11 @@ int RunIdleMode(int argc, char** argv) {
   sigset_t& originalMask = m.saverMask;
   sigprocmask(SIG_BLOCK, &stopSignals, &originalMask);
   const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+  // Blocked with nothing to read them, the stop signals would be lost.
+  if (signals < 0) {
+    std::fprintf(stderr, "vennark: --idle: cannot read signals: %s\n", std::strerror(errno));
+    return 1;
+  }
 
   if (!LockSession(&problem)) {
     if (!problem.empty()) {
