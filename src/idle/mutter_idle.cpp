@@ -4,7 +4,9 @@
 // each time the user has been idle for the time asked; a user-active watch,
 // added then, fires once at the next input. Where gnome-session runs, its idle
 // inhibitors (org.gnome.SessionManager's IsInhibited with the idle flag) keep
-// idle from being reported until the last one is removed.
+// idle from being reported until the last one is removed. mutter 43 already
+// holds its idle watches while gnome-session inhibits idle; the check is for
+// an idle monitor that does not.
 #include <poll.h>
 #include <systemd/sd-bus.h>
 #include <time.h>
