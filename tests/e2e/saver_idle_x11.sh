@@ -5,7 +5,8 @@
 # covers the screen with rings; a key (xdotool) ends it; it comes back after
 # the next 3 s and a button ends it; an application that keeps resetting the
 # screen saver (XResetScreenSaver, as SDL programs and video players do) keeps
-# it away; the X server gone ends it with one line and 1. Before that, what
+# it away; started from a terminal, the saver it shows does not say that only
+# Escape ends it; the X server gone ends it with one line and 1. Before that, what
 # ends it at once: no idle signal at all (1) and mistyped options (2), each
 # with one line.
 # VENNARK_LINUX_BIN: the folder of the programs.
@@ -26,7 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-require Xvfb xdotool xwd convert python3
+require Xvfb xdotool xwd convert python3 script
 [ -x "$bin/vennark" ] || fail_now "no program at $bin/vennark"
 
 # ARGUMENTS | exit code | the line's words: nothing to ask (no display, no
@@ -110,7 +111,7 @@ while True:
     time.sleep(1)
 ' >"$work/holder.out" 2>&1 &
 holder=$!
-wait_until 5 "the application that resets the screen saver" grep -q resetting "$work/holder.out" ||
+wait_until 20 "the application that resets the screen saver" grep -q resetting "$work/holder.out" ||
   fail_now "the application that resets the screen saver did not start: $(cat "$work/holder.out")"
 sleep $((idle * 2 + 1))
 no_saver || fail_now "the saver started while an application kept resetting the screen saver"
@@ -118,6 +119,34 @@ passed "no saver in $((idle * 2 + 1)) s while an application kept resetting the 
 end_process "$holder"
 holder=""
 wait_covered "$(now_ms)" "after that application ended"
+
+# From a terminal (script's pseudo-terminal): the idle mode says its one line,
+# and the saver it starts does not claim that only Escape ends it.
+xdotool key e
+wait_no_saver "a key"
+end_process "$pid" 5
+pid=""
+script -qefc "exec '$bin/vennark' --idle $idle" "$work/typescript" </dev/null >/dev/null 2>&1 &
+terminal=$!
+shows_rings() {
+  xwd -root -silent | convert xwd:- "$work/screen.ppm" 2>/dev/null || return 1
+  read -r colours lit commonest total < <($tools census "$work/screen.ppm")
+  [ "$colours" -ge 2 ] && [ "$lit" -gt 0 ] && [ "$commonest" -lt $((total * 9 / 10)) ]
+}
+wait_while_running "$terminal" $((idle + 10)) "the saver started from a terminal" shows_rings ||
+  fail_now "the idle mode started from a terminal showed no saver: $(cat "$work/typescript")"
+xdotool key f
+end_process "$terminal" 5
+said=$(tr -d '\r' <"$work/typescript")
+if grep -q 'idle mode:' <<<"$said" && ! grep -q 'press Escape' <<<"$said"; then
+  passed "from a terminal: the idle mode's line, and no word that only Escape ends the saver"
+else
+  fail "from a terminal the idle mode and its saver said: $said"
+fi
+"$bin/vennark" --idle "$idle" >"$work/idle.log" 2>&1 &
+pid=$!
+wait_until 5 "the idle mode to start again" grep -q 'idle mode:' "$work/idle.log" ||
+  fail_now "the idle mode did not start again: $(cat "$work/idle.log")"
 
 # The X server gone: one line and 1.
 stop_xvfb "$xvfb_pid"
