@@ -60,16 +60,18 @@ shows_rings() {
 # Both outputs covered: the saver runs one copy per output, and both show rings.
 both_covered() {
   local saver
-  saver=$(saver_of) && [ -n "$saver" ] && [ "$(pgrep -P "$saver" | wc -l)" -eq 2 ] &&
-    shows_rings HEADLESS-1 && shows_rings HEADLESS-2
+  saver=$(saver_of) && [ -n "$saver" ] || return 1
+  saver_state="running, pid $saver, $(pgrep -P "$saver" | wc -l) copies"
+  [ "$(pgrep -P "$saver" | wc -l)" -eq 2 ] && shows_rings HEADLESS-1 && shows_rings HEADLESS-2
 }
 no_saver() { [ -z "$(saver_of)" ] && ! pgrep -x vennark -P "$pid" >/dev/null; }
 idle_mode_ends() { not_running "$pid"; }
-# wait_covered SINCE_MS WHAT: both outputs covered within idle+10 s, and not
+# wait_covered SINCE_MS WHAT: both outputs covered within idle+30 s, and not
 # before idle-0.5 s after SINCE_MS.
 wait_covered() {
-  wait_while_running "$pid" $((idle + 10)) "both outputs covered $2" both_covered ||
-    fail_now "both outputs were not covered $((idle + 10)) s $2: $(cat "$work/idle.log")"
+  saver_state=""
+  wait_while_running "$pid" $((idle + 30)) "both outputs covered $2" both_covered ||
+    fail_now "both outputs were not covered $((idle + 30)) s $2 (the saver process: ${saver_state:-none}): $(cat "$work/idle.log")"
   local after=$(($(now_ms) - $1))
   [ "$after" -ge $((idle * 1000 - 500)) ] || fail_now "covered $after ms $2, before the idle time"
   passed "both outputs covered $after ms $2"

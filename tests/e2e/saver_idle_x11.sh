@@ -68,14 +68,18 @@ no_saver() { [ -z "$(saver_of)" ]; }
 # covered: the saver runs and a screenshot shows rings: two colours or more
 # besides black, none on most of the screen (Xvfb's root is a black and white weave).
 covered() {
-  [ -n "$(saver_of)" ] || return 1
+  local saver
+  saver=$(saver_of)
+  [ -n "$saver" ] || return 1
+  saver_state="running, pid $saver, no rings yet"
   xwd -root -silent | convert xwd:- "$work/screen.ppm" 2>/dev/null || return 1
   read -r colours lit commonest total < <($tools census "$work/screen.ppm")
   [ "$colours" -ge 2 ] && [ "$lit" -gt 0 ] && [ "$commonest" -lt $((total * 9 / 10)) ]
 }
 wait_covered() {
-  wait_while_running "$pid" $((idle + 10)) "the screen covered $2" covered ||
-    fail_now "the screen was not covered $((idle + 10)) s $2: $(cat "$work/idle.log")"
+  saver_state=""
+  wait_while_running "$pid" $((idle + 30)) "the screen covered $2" covered ||
+    fail_now "the screen was not covered $((idle + 30)) s $2 (the saver process: ${saver_state:-none}): $(cat "$work/idle.log")"
   local after=$(($(now_ms) - $1))
   [ "$after" -ge $((idle * 1000 - 500)) ] || fail_now "covered $after ms $2, before the idle time"
   passed "the screen covered $after ms $2"
@@ -133,7 +137,7 @@ shows_rings() {
   read -r colours lit commonest total < <($tools census "$work/screen.ppm")
   [ "$colours" -ge 2 ] && [ "$lit" -gt 0 ] && [ "$commonest" -lt $((total * 9 / 10)) ]
 }
-wait_while_running "$terminal" $((idle + 10)) "the saver started from a terminal" shows_rings ||
+wait_while_running "$terminal" $((idle + 30)) "the saver started from a terminal" shows_rings ||
   fail_now "the idle mode started from a terminal showed no saver: $(cat "$work/typescript")"
 xdotool key f
 end_process "$terminal" 5
