@@ -6,7 +6,12 @@
 # with gnome-session running (its logind calls go to a bus of their own that
 # answers nothing), an idle inhibitor (gnome-session-inhibit --inhibit idle)
 # keeps it away, and once that ends it comes; mutter gone ends the idle mode
-# with one line and 1.
+# with one line and 1. Then mutter as a Wayland compositor, as GNOME on
+# Wayland runs it (headless, one virtual monitor): with WAYLAND_DISPLAY set
+# and no Wayland idle protocol offered, the idle mode still reads mutter's idle
+# monitor, and the saver runs as a Wayland client there; no input can be sent
+# to a headless mutter, so its test method ResetIdletime (what input does to
+# the idle time) stands for it.
 # VENNARK_LINUX_BIN: the folder of the programs.
 set -uo pipefail
 
@@ -16,10 +21,12 @@ source "$root/tests/e2e/lib/all.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 idle=3
 work=$(mktemp -d)
-pid="" xvfb_pid="" xvfb_display="" mutter_pid="" bus_pid="" cases=0
+pid="" xvfb_pid="" xvfb_display="" mutter_pid="" bus_pid="" cases=0 wayland_mutter=""
+saver_copy=""
 session_pid="" system_bus_pid="" inhibitor=""
 cleanup() {
   [ -n "$pid" ] && end_process "$pid" 5
+  [ -n "$wayland_mutter" ] && end_process "$wayland_mutter" 5
   [ -n "$inhibitor" ] && end_process "$inhibitor"
   [ -n "$session_pid" ] && end_process "$session_pid" 5
   [ -n "$system_bus_pid" ] && kill "$system_bus_pid" 2>/dev/null
@@ -152,5 +159,43 @@ if [ "$status" -eq 1 ] && [ "$(grep -c 'lost the connection to org.gnome.Mutter.
 else
   fail "mutter gone: exit code $status, said: $(cat "$work/idle.log")"
 fi
+
+# mutter as a headless Wayland compositor on the same session bus.
+MUTTER_DEBUG_RESET_IDLETIME=1 mutter --headless --wayland --no-x11 --virtual-monitor 320x240 \
+  --wayland-display wayland-mutter >"$work/wayland-mutter.log" 2>&1 &
+wayland_mutter=$!
+wait_while_running "$wayland_mutter" 30 "mutter's Wayland socket and idle monitor" \
+  sh -c "test -S '$XDG_RUNTIME_DIR/wayland-mutter'" && wait_until 30 "mutter's idle monitor" monitor_answers ||
+  fail_now "mutter as a Wayland compositor did not come up within 30 s: $(tail -n 5 "$work/wayland-mutter.log")"
+# The saver's copy on the virtual monitor runs.
+copy_runs() {
+  local saver
+  saver=$(saver_of) && [ -n "$saver" ] && saver_copy=$(pgrep -P "$saver" | head -n 1) && [ -n "$saver_copy" ]
+}
+reset_idle_time() {
+  gdbus call --session --dest org.gnome.Mutter.IdleMonitor \
+    --object-path /org/gnome/Mutter/IdleMonitor/Core \
+    --method org.gnome.Mutter.IdleMonitor.ResetIdletime >/dev/null
+}
+WAYLAND_DISPLAY=wayland-mutter "$bin/vennark" --idle "$idle" --seed 7 >"$work/wayland-idle.log" 2>&1 &
+pid=$!
+started=$(now_ms)
+wait_while_running "$pid" $((idle + 30)) "the saver on mutter's virtual monitor" copy_runs ||
+  fail_now "no saver on mutter's virtual monitor within $((idle + 30)) s: $(cat "$work/wayland-idle.log")"
+after=$(($(now_ms) - started))
+[ "$after" -ge $((idle * 1000 - 500)) ] || fail_now "the saver came $after ms after the start, before the idle time"
+grep -q 'idle signal: org.gnome.Mutter.IdleMonitor' "$work/wayland-idle.log" ||
+  fail_now "with WAYLAND_DISPLAY set the idle mode did not read mutter's idle monitor: $(cat "$work/wayland-idle.log")"
+sleep 1
+kill -0 "$saver_copy" 2>/dev/null || fail_now "the saver's copy on mutter's Wayland output ended: $(cat "$work/wayland-idle.log")"
+passed "mutter on Wayland: the saver's copy ran $after ms after the start, from mutter's idle monitor"
+reset_idle_time || fail_now "mutter's ResetIdletime failed"
+wait_no_saver "mutter's idle time reset"
+reset_at=$(now_ms)
+wait_while_running "$pid" $((idle + 30)) "the saver back on mutter's virtual monitor" copy_runs ||
+  fail_now "the saver did not come back on mutter's virtual monitor: $(cat "$work/wayland-idle.log")"
+after=$(($(now_ms) - reset_at))
+[ "$after" -ge $((idle * 1000 - 500)) ] || fail_now "the saver came back $after ms after the reset, before the idle time"
+passed "mutter on Wayland: the saver came back $after ms after the reset"
 
 finish "$cases cases passed"
