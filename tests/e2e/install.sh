@@ -89,6 +89,19 @@ status=$?
   fail "the autostart entry runs '$(sed -n 's/^Exec=//p' "$idle_entry")', not 'vennark --idle 300'"
 autostart=$(cd "$prefix" && find . -path '*autostart*' -printf '%P\n')
 [ -z "$autostart" ] || fail "installing put something in an autostart folder: $autostart"
+# The README's one command that turns it on, run for a user of this prefix: the
+# entry then shows in that user's autostart folder.
+enable=$(sed -n '/^<!-- idle-autostart -->$/,/^<!-- \/idle-autostart -->$/p' "$root/README.md" |
+  sed '/^<!--/d; /^```/d')
+if [ -n "$enable" ]; then
+  mkdir "$work/home"
+  HOME=$work/home sh -c "${enable//\/usr\/share/$prefix/share}" ||
+    fail "the README's command that turns the idle mode on failed: $enable"
+  [ "$(readlink -f "$work/home/.config/autostart/vennark-idle.desktop")" = "$(readlink -f "$idle_entry")" ] ||
+    fail "after the README's command the autostart folder holds no link to the entry: $(ls -l "$work/home/.config/autostart" 2>&1)"
+else
+  fail "the README holds no command between <!-- idle-autostart --> lines"
+fi
 
 # XScreenSaver's settings file.
 xml=$prefix/share/xscreensaver/config/vennark.xml
