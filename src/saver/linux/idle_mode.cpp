@@ -263,6 +263,16 @@ int RunIdleMode(int argc, char** argv) {
     return 1;
   }
 
+  // The saver's end is seen on its pidfd (Linux 5.3 and later); where there is
+  // none (an older kernel, valgrind) it would go unseen and no saver would
+  // come back, so say so now.
+  const int ownFd = static_cast<int>(syscall(SYS_pidfd_open, getpid(), 0));
+  if (ownFd < 0) {
+    std::fprintf(stderr, "vennark: --idle: cannot watch the saver: pidfd_open: %s\n",
+                 std::strerror(errno));
+    return 1;
+  }
+  close(ownFd);
   if (!LockSession(&problem)) {
     if (!problem.empty()) {
       std::fprintf(stderr, "vennark: %s\n", problem.c_str());
