@@ -4,10 +4,12 @@
 // screen and keyboard bindings are thin adapters over it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+struct pollfd;
 struct wl_display;
 struct wl_compositor;
 struct wl_shm;
@@ -58,8 +60,10 @@ bool WaitForWaylandEvents(int32_t milliseconds);
 // sent so far (a wl_display sync's "done"). False when it did not answer in time
 // or the connection is gone.
 bool WaylandRoundTrip(int32_t milliseconds);
-// The socket the compositor's events arrive on, for a caller's own poll.
-int WaylandConnectionFd();
+// Waits, at most `milliseconds` (-1: until something comes), for events or for
+// one of `others` to be ready; handles the events and sets the others' revents.
+// False once the connection is gone.
+bool WaitForWaylandEventsOr(pollfd* others, size_t count, int32_t milliseconds);
 // Called once, when the connection is found gone.
 void WatchWaylandConnectionLoss(void (*lost)());
 
@@ -80,6 +84,8 @@ void WatchWaylandOutputRemoval(void (*removed)(WaylandOutput* output));
 // (the chosen output has gone).
 void ChooseWaylandOutput(uint32_t name);
 WaylandOutput* WaylandChosenOutput();
+// Whether the last ConnectWayland failed because the chosen output was gone.
+bool WaylandChosenOutputGone();
 
 // The Linux key codes followed: below this, every key a keyboard sends.
 constexpr uint32_t kWaylandKeyCodes = 256;
@@ -89,6 +95,8 @@ constexpr uint32_t kWaylandKeyCodes = 256;
 wl_surface* WaylandKeyboardFocus();
 bool WaylandKeyHeldOrTapped(uint32_t code);
 void ForgetWaylandKeyPresses();
+// Forgets what the client knows of a surface about to be destroyed (the keyboard's focus).
+void ForgetWaylandSurface(wl_surface* surface);
 // Called when a surface gains or loses the keyboard.
 void WatchWaylandKeyboardFocus(void (*changed)(wl_surface* surface, bool has));
 // Whether the pointer is hidden over our surfaces (as it enters them from now on).

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 #include "fractional-scale-v1-client-protocol.h"
@@ -208,11 +209,16 @@ WaylandSurface* MakeWaylandSurface(const char* title, bool fullscreen, int32_t w
   wl_surface_commit(s->surface);
   surfaces.push_back(s);
   configureMissed = false;
-  const int32_t step = 50;
+  // Any event wakes the wait: the limit is a deadline, not a count of wake-ups.
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const int64_t deadline =
+      static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + kWaylandAnswerMilliseconds;
   bool connected = true;
-  for (int32_t waited = 0; connected && !s->configured && waited < kWaylandAnswerMilliseconds;
-       waited += step) {
-    connected = WaitForWaylandEvents(step);
+  for (int64_t left = kWaylandAnswerMilliseconds; connected && !s->configured && left > 0;) {
+    connected = WaitForWaylandEvents(static_cast<int32_t>(left));
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    left = deadline - (static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
   }
   if (s->configured) return s;
   configureMissed = connected;
@@ -226,9 +232,12 @@ void DestroyWaylandSurface(WaylandSurface* s) {
   if (s->viewport) wp_viewport_destroy(s->viewport);
   xdg_toplevel_destroy(s->toplevel);
   xdg_surface_destroy(s->shellSurface);
+  // Nothing the client keeps may name the surface once it is gone; what the
+  // compositor still sends about it reaches no listener (its proxies are gone).
+  ForgetWaylandSurface(s->surface);
   wl_surface_destroy(s->surface);
   delete s;
-  DispatchWaylandEvents();
+  FlushWaylandRequests();
 }
 
 bool WaylandConfigureMissed() {

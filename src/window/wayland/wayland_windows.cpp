@@ -55,10 +55,13 @@ struct WaylandWindows : RecordedWindows {
     return w->platform != nullptr;
   }
 
+  // The window lets go of its surface before the surface goes, so that nothing
+  // reached through the window (a keyboard's leave, a release) finds it.
   void DestroySurface(RecordedWindow* w) {
-    if (!SurfaceOf(w)) return;
-    DestroyWaylandSurface(SurfaceOf(w));
+    WaylandSurface* s = SurfaceOf(w);
+    if (!s) return;
     w->platform = nullptr;
+    DestroyWaylandSurface(s);
   }
 
   RecordedWindow* WindowOfSurface(wl_surface* surface) {
