@@ -12,7 +12,8 @@
 #   copy      one copy SIGKILLed: the others are ended, exit 1, one line naming the signal
 # Nothing the program prints may be a sanitizer's report: with
 # VENNARK_LINUX_BIN naming an AddressSanitizer build (scripts/test-extra does)
-# this is the sanitizers' run of the Wayland saver.
+# this is the sanitizers' run of the Wayland saver; there the leak check that
+# every process runs at its end takes its time, and Escape may take 1000 ms.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -36,6 +37,8 @@ trap cleanup EXIT
 
 require sway swaymsg wtype setpriv pgrep
 [ -x "$bin/vennark" ] || fail_now "no program at $bin/vennark"
+escape_limit=200
+nm -D "$bin/vennark" 2>/dev/null | grep -q __asan_init && escape_limit=1000
 
 start_sway "$work" 1280x480 || fail_now "$sway_problem"
 outer=$SWAYSOCK
@@ -92,13 +95,15 @@ none_alive() {
   for p in "$@"; do alive "$p" && return 1; done
   return 0
 }
-# gone_within MS PIDS...: every pid gone within MS of now.
+# gone_within MS PIDS...: every pid gone within MS of now; took: how long it took (ms).
 gone_within() {
-  local limit=$1 deadline=$((${EPOCHREALTIME/./} + $1 * 1000))
+  local start=${EPOCHREALTIME/./} deadline=$((${EPOCHREALTIME/./} + $1 * 1000))
   shift
   until none_alive "$@"; do
+    took=$(((${EPOCHREALTIME/./} - start) / 1000))
     [ "${EPOCHREALTIME/./}" -lt "$deadline" ] || return 1
   done
+  took=$(((${EPOCHREALTIME/./} - start) / 1000))
 }
 # The program's output must hold no sanitizer's report.
 clean_output() {
@@ -121,7 +126,9 @@ case_escape() {
   wtype -k Escape
   wait_until --busy 5 "a process of the saver to end after Escape" any_gone $all ||
     { fail "escape: nothing ended within 5 s"; return 1; }
-  gone_within 200 $all || { fail "escape: processes still ran 200 ms after the first ended"; return 1; }
+  gone_within "$escape_limit" $all ||
+    { fail "escape: processes still ran $escape_limit ms after the first ended"; return 1; }
+  say "escape: all gone $took ms after the first"
   ended_with 0 escape
 }
 any_gone() { local p; for p in "$@"; do alive "$p" || return 0; done; return 1; }
