@@ -21,8 +21,13 @@ const wl_buffer_listener kBufferListener = {
 
 WaylandBuffer* MakeWaylandBuffer(int32_t width, int32_t height, void* owner,
                                  void (*released)(void*, WaylandBuffer*)) {
+  // A pool's size is an int32_t: a larger buffer is refused, never sent cut down.
+  if (width <= 0 || height <= 0 || width > kWaylandLargestSide || height > kWaylandLargestSide) {
+    return nullptr;
+  }
   const int32_t stride = width * 4;
   const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+  if (bytes > static_cast<size_t>(INT32_MAX)) return nullptr;
   int fd = memfd_create("vennark-frame", MFD_CLOEXEC);
   if (fd < 0) return nullptr;
   void* pixels = MAP_FAILED;

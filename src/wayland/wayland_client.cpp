@@ -392,7 +392,7 @@ std::string SocketName() {
 }  // namespace
 
 int32_t ClampWaylandSide(int32_t side) {
-  return std::clamp(side, 0, kWaylandLargestSide);
+  return std::clamp(side, 0, kWaylandLargestToldSide);
 }
 
 int32_t ClampWaylandScale(int32_t scale) {

@@ -19,9 +19,14 @@ struct xdg_wm_base;
 struct wp_viewporter;
 struct wp_fractional_scale_manager_v1;
 
-// Largest output side and integer scale taken from a compositor: larger values
-// are clamped, so that no size or scale it sends can overflow a computation.
+// The largest side of a picture the saver shows (its device's): a mode, or a
+// configured size times the scale, above it is refused, never cut down.
 constexpr int32_t kWaylandLargestSide = 16384;
+// Sides and integer scales taken from a compositor are clamped to these, so
+// that no size or scale it sends can overflow a computation (a side times a
+// scale, or times a fraction in 120ths, stays far inside 32 bits), while a
+// side above the largest picture is still seen as such.
+constexpr int32_t kWaylandLargestToldSide = 1 << 20;
 constexpr int32_t kWaylandLargestScale = 16;
 int32_t ClampWaylandSide(int32_t side);
 int32_t ClampWaylandScale(int32_t scale);

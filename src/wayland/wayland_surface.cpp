@@ -31,6 +31,7 @@ struct WaylandSurface {
   int32_t appliedWidth, appliedHeight;  // the viewport's destination last applied, or 0
   bool configured;
   uint32_t generation;
+  int32_t refusedWidth, refusedHeight;  // a device size above the largest picture, or 0
 };
 
 namespace {
@@ -111,6 +112,13 @@ void ApplyConfigure(WaylandSurface* s) {
              : wholeOutput        ? output->height
                                   : s->wantedHeight;
   }
+  if (width > kWaylandLargestSide || height > kWaylandLargestSide) {
+    s->refusedWidth = width;
+    s->refusedHeight = height;
+    s->owner.changed(s->owner.data, s->width, s->height, first);
+    return;
+  }
+  s->refusedWidth = s->refusedHeight = 0;
   // A destination of the buffer's own size is none: left unset, as the
   // compositor then shows the buffer untouched.
   if (destinationWidth == width && destinationHeight == height && bufferScale == 1) {
@@ -246,6 +254,12 @@ bool WaylandConfigureMissed() {
 
 WaylandSurfaceView ViewOfWaylandSurface(const WaylandSurface* s) {
   return WaylandSurfaceView{s->surface, s->width, s->height, s->generation};
+}
+
+bool WaylandSurfaceTooLarge(const WaylandSurface* s, int32_t* width, int32_t* height) {
+  *width = s->refusedWidth;
+  *height = s->refusedHeight;
+  return s->refusedWidth > 0;
 }
 
 void FollowWaylandOutputChanges() {
