@@ -52,14 +52,29 @@ struct WaylandWishes {
   bool outputChosen;
   uint32_t chosenName;
   bool pointerHidden;
-  void (*focusChanged)(wl_surface*, bool);
-  void (*lostHook)();
-  void (*outputChanged)(WaylandOutput*);
-  void (*outputRemoved)(WaylandOutput*);
+  // Every subscriber of each, in the order they subscribed.
+  std::vector<void (*)(wl_surface*, bool)> focusChanged;
+  std::vector<void (*)()> lost;
+  std::vector<void (*)(WaylandOutput*)> outputChanged;
+  std::vector<void (*)(WaylandOutput*)> outputRemoved;
 };
 WaylandWishes wishes;
 bool compositorSilent = false;  // the last connection timed out
 bool chosenOutputGone = false;  // the last connection found the chosen output gone
+
+// Calls every subscriber; one may subscribe or leave while they are called.
+template <typename... Arguments>
+void Tell(const std::vector<void (*)(Arguments...)>& subscribers, Arguments... arguments) {
+  const std::vector<void (*)(Arguments...)> now = subscribers;
+  for (void (*subscriber)(Arguments...) : now) subscriber(arguments...);
+}
+
+template <typename Function>
+void Subscribe(std::vector<Function>* subscribers, Function f) {
+  if (std::find(subscribers->begin(), subscribers->end(), f) == subscribers->end()) {
+    subscribers->push_back(f);
+  }
+}
 
 int64_t NowMilliseconds() {
   timespec now{};
@@ -84,13 +99,13 @@ void OnKeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl
   for (size_t i = 0; i < held->size / sizeof(uint32_t); ++i) {
     if (codes[i] < kWaylandKeyCodes) s->keys[codes[i]] = true;
   }
-  if (wishes.focusChanged) wishes.focusChanged(surface, true);
+  Tell(wishes.focusChanged, surface, true);
 }
 void OnKeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface* surface) {
   auto* s = static_cast<WaylandSeat*>(data);
   if (s->keyboardFocus == surface) s->keyboardFocus = nullptr;
   ForgetKeys(s);
-  if (wishes.focusChanged) wishes.focusChanged(surface, false);
+  Tell(wishes.focusChanged, surface, false);
 }
 void OnKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
   auto* s = static_cast<WaylandSeat*>(data);
@@ -182,7 +197,7 @@ void OnOutputDone(void* data, wl_output*) {
   o->height = o->pendingHeight;
   o->scale = o->pendingScale;
   o->done = true;
-  if (changed && wishes.outputChanged) wishes.outputChanged(o);
+  if (changed) Tell(wishes.outputChanged, o);
 }
 void OnOutputScale(void* data, wl_output*, int32_t factor) {
   static_cast<WaylandOutput*>(data)->pendingScale = ClampWaylandScale(factor);
@@ -259,7 +274,7 @@ void OnGlobalRemove(void*, wl_registry*, uint32_t name) {
                             [name](const WaylandOutput* o) { return o->globalName == name; });
   if (found == client.outputs.end()) return;
   WaylandOutput* o = *found;
-  if (wishes.outputRemoved) wishes.outputRemoved(o);
+  Tell(wishes.outputRemoved, o);
   client.outputs.erase(found);
   DestroyOutput(o);
 }
@@ -274,7 +289,7 @@ bool Check(int result) {
   if (client.lost) return false;
   if ((result < 0 && errno != EAGAIN) || wl_display_get_error(client.display) != 0) {
     client.lost = true;
-    if (wishes.lostHook) wishes.lostHook();
+    Tell(wishes.lost);
   }
   return !client.lost;
 }
@@ -495,7 +510,7 @@ bool WaylandRoundTrip(int32_t milliseconds) {
 }
 
 void WatchWaylandConnectionLoss(void (*lost)()) {
-  wishes.lostHook = lost;
+  Subscribe(&wishes.lost, lost);
 }
 
 wl_compositor* WaylandCompositor() {
@@ -519,11 +534,15 @@ const std::vector<WaylandOutput*>& WaylandOutputs() {
 }
 
 void WatchWaylandOutputChanges(void (*changed)(WaylandOutput*)) {
-  wishes.outputChanged = changed;
+  Subscribe(&wishes.outputChanged, changed);
 }
 
 void WatchWaylandOutputRemoval(void (*removed)(WaylandOutput*)) {
-  wishes.outputRemoved = removed;
+  Subscribe(&wishes.outputRemoved, removed);
+}
+
+void UnwatchWaylandOutputRemoval(void (*removed)(WaylandOutput*)) {
+  std::erase(wishes.outputRemoved, removed);
 }
 
 void ChooseWaylandOutput(uint32_t name) {
@@ -560,7 +579,7 @@ void ForgetWaylandSurface(wl_surface* surface) {
 }
 
 void WatchWaylandKeyboardFocus(void (*changed)(wl_surface*, bool)) {
-  wishes.focusChanged = changed;
+  Subscribe(&wishes.focusChanged, changed);
 }
 
 void HideWaylandPointer(bool hide) {

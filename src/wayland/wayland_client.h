@@ -69,6 +69,7 @@ bool WaylandRoundTrip(int32_t milliseconds);
 // one of `others` to be ready; handles the events and sets the others' revents.
 // False once the connection is gone.
 bool WaitForWaylandEventsOr(pollfd* others, size_t count, int32_t milliseconds);
+// Each Watch adds a subscriber (once): every one is called, in the order they came.
 // Called once, when the connection is found gone.
 void WatchWaylandConnectionLoss(void (*lost)());
 
@@ -84,6 +85,7 @@ const std::vector<WaylandOutput*>& WaylandOutputs();
 void WatchWaylandOutputChanges(void (*changed)(WaylandOutput* output));
 // Called when an output is removed, before it is forgotten.
 void WatchWaylandOutputRemoval(void (*removed)(WaylandOutput* output));
+void UnwatchWaylandOutputRemoval(void (*removed)(WaylandOutput* output));
 // The output the program's own surface goes on: the one of registry name `name`
 // once ChooseWaylandOutput was called, else the first. Null when there is none
 // (the chosen output has gone).

@@ -10,6 +10,8 @@
 #             saver says nothing and carries on; SIGTERM then gives 143
 #   parent    the parent SIGKILLed: every copy gone within 1 s
 #   copy      one copy SIGKILLed: the others are ended, exit 1, one line naming the signal
+#   churn     an output plugged and unplugged every 200 ms for 10 s: never more
+#             than 8 copies, WL-1's keeps its process id, nothing said
 # Nothing the program prints may be a sanitizer's report: with
 # VENNARK_LINUX_BIN naming an AddressSanitizer build (scripts/test-extra does)
 # this is the sanitizers' run of the Wayland saver; there the leak check that
@@ -167,8 +169,28 @@ case_copy() {
     fail "copy: the saver said '$(cat "$work/out")', not one line naming signal 9"
 }
 
+case_churn() {
+  local first=${copies%% *} n most=0 count
+  for n in $(seq 3 52); do
+    swaymsg -q create_output || { fail "churn: the nested sway made no output WL-$n"; return 1; }
+    sleep 0.1
+    swaymsg -q -s "$outer" "[title=\"WL-$n\$\"] kill" ||
+      { fail "churn: the outer sway could not close WL-$n"; return 1; }
+    sleep 0.1
+    count=$(pgrep -c -x -P "$pid" vennark)
+    [ "$count" -gt "$most" ] && most=$count
+  done
+  say "churn: at most $most copies at once"
+  [ "$most" -le 8 ] || { fail "churn: $most copies at once"; return 1; }
+  alive "$first" || { fail "churn: WL-1's copy ended: $(cat "$work/out")"; return 1; }
+  [ ! -s "$work/out" ] || { fail "churn: the saver said '$(head -c 500 "$work/out")'"; return 1; }
+  kill -TERM "$pid"
+  ended_with 143 churn
+}
+
 ran=0
-for name in escape sigterm unplug parent copy; do
+cases=(escape sigterm unplug parent copy churn)
+for name in "${cases[@]}"; do
   [ -n "$inner_pid" ] && alive "$inner_pid" || start_inner
   "$bin/vennark" -delay=5 >"$work/out" 2>&1 &
   pid=$!
@@ -184,7 +206,7 @@ for name in escape sigterm unplug parent copy; do
   fi
   [ -n "$pid" ] && end_process "$pid"
   pid=""
-  [ "$name" = unplug ] && { kill "$keeper" 2>/dev/null; stop_inner; export XDG_RUNTIME_DIR=$outer_runtime; }
+  [ "$name" = unplug ] || [ "$name" = churn ] && { kill "$keeper" 2>/dev/null; stop_inner; export XDG_RUNTIME_DIR=$outer_runtime; }
 done
-[ "$ran" -eq 5 ] || fail "ran $ran of 5 cases"
+[ "$ran" -eq "${#cases[@]}" ] || fail "ran $ran of ${#cases[@]} cases"
 finish "all $ran cases pass"

@@ -327,7 +327,7 @@ int RunWaylandParent(const SaverArguments& arguments) {
   int result = -1;
   while (result < 0) result = RunOnce(&problem);
   EndCopies();
-  WatchWaylandOutputRemoval(nullptr);
+  UnwatchWaylandOutputRemoval(OnOutputRemoved);
   EndByStopSignal();
   if (!problem.empty()) Say("vennark: " + problem);
   return result;
