@@ -170,12 +170,16 @@ case_copy() {
 }
 
 case_churn() {
-  local first=${copies%% *} n most=0 count
-  for n in $(seq 3 52); do
-    swaymsg -q create_output || { fail "churn: the nested sway made no output WL-$n"; return 1; }
+  local first=${copies%% *} most=0 count
+  local name
+  for _ in $(seq 1 50); do
+    swaymsg -q create_output || { fail "churn: the nested sway made no output"; return 1; }
     sleep 0.1
-    swaymsg -q -s "$outer" "[title=\"WL-$n\$\"] kill" ||
-      { fail "churn: the outer sway could not close WL-$n"; return 1; }
+    name=$(swaymsg -t get_outputs | python3 -c 'import json, sys
+print(" ".join(o["name"] for o in json.load(sys.stdin) if o["name"] not in ("WL-1", "WL-2")))')
+    [ -n "$name" ] || { fail "churn: the new output is not among the nested sway's"; return 1; }
+    wait_until 2 "the outer sway to close $name" swaymsg -q -s "$outer" "[title=\"$name\$\"] kill" ||
+      { fail "churn: the outer sway could not close $name"; return 1; }
     sleep 0.1
     count=$(pgrep -c -x -P "$pid" vennark)
     [ "$count" -gt "$most" ] && most=$count
