@@ -39,7 +39,8 @@ constexpr int32_t kFractionDenominator = 120;
 constexpr int32_t kLargestFraction = kWaylandLargestScale * kFractionDenominator;
 
 std::vector<WaylandSurface*> surfaces;
-bool configureMissed = false;  // the last surface made was never configured
+bool configureMissed = false;                 // the last surface made was never configured
+int32_t refusedWidth = 0, refusedHeight = 0;  // the last size refused, or 0
 
 int32_t OutputScale() {
   const WaylandOutput* o = WaylandChosenOutput();
@@ -113,8 +114,8 @@ void ApplyConfigure(WaylandSurface* s) {
                                   : s->wantedHeight;
   }
   if (width > kWaylandLargestSide || height > kWaylandLargestSide) {
-    s->refusedWidth = width;
-    s->refusedHeight = height;
+    s->refusedWidth = refusedWidth = width;
+    s->refusedHeight = refusedHeight = height;
     s->owner.changed(s->owner.data, s->width, s->height, first);
     return;
   }
@@ -260,6 +261,12 @@ bool WaylandSurfaceTooLarge(const WaylandSurface* s, int32_t* width, int32_t* he
   *width = s->refusedWidth;
   *height = s->refusedHeight;
   return s->refusedWidth > 0;
+}
+
+bool WaylandSizeRefused(int32_t* width, int32_t* height) {
+  *width = refusedWidth;
+  *height = refusedHeight;
+  return refusedWidth > 0;
 }
 
 void FollowWaylandOutputChanges() {

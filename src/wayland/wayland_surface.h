@@ -42,6 +42,9 @@ WaylandSurfaceView ViewOfWaylandSurface(const WaylandSurface* surface);
 // largest picture (a size times a scale); *width and *height say how many. Such
 // a size is never applied: the program is to refuse it.
 bool WaylandSurfaceTooLarge(const WaylandSurface* surface, int32_t* width, int32_t* height);
+// The last such size refused of any surface, also after the surface is gone;
+// false when none was.
+bool WaylandSizeRefused(int32_t* width, int32_t* height);
 
 // From now on, a new mode or scale of the program's output is followed by
 // every surface at once (the configure that comes with it, as it arrives).

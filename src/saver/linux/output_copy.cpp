@@ -17,6 +17,7 @@
 #include "saver/program.h"
 #include "screen/device.h"
 #include "wayland/wayland_client.h"
+#include "wayland/wayland_surface.h"
 #include "window/wayland/wayland_host.h"
 
 namespace {
@@ -70,7 +71,12 @@ int RunWaylandOutputCopy(SaverArguments a, uint32_t outputName, bool reports) {
   EndByStopSignal();
   // The parent says so once, for all outputs.
   if (copy.outputGone || copy.compositorLost) return 1;
-  if (status != 0 && WaylandConfigureMissing()) {
+  int32_t width, height;
+  if (status != 0 && WaylandSizeRefused(&width, &height)) {
+    problem = "the Wayland compositor asks for a picture of " + std::to_string(width) + " x " +
+              std::to_string(height) + " pixels (its size times the scale), above the largest, " +
+              std::to_string(kWaylandLargestSide) + " x " + std::to_string(kWaylandLargestSide);
+  } else if (status != 0 && WaylandConfigureMissing()) {
     problem = "the Wayland compositor did not configure the saver's window within " +
               std::to_string(kWaylandAnswerMilliseconds / 1000) + " s";
   }
