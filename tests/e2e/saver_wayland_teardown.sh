@@ -175,8 +175,9 @@ case_churn() {
   for _ in $(seq 1 50); do
     swaymsg -q create_output || { fail "churn: the nested sway made no output"; return 1; }
     sleep 0.1
-    name=$(swaymsg -t get_outputs | python3 -c 'import json, sys
-print(" ".join(o["name"] for o in json.load(sys.stdin) if o["name"] not in ("WL-1", "WL-2")))')
+    name=$(swaymsg -t get_outputs | grep -oE '"name": "WL-[0-9]+"' | grep -oE 'WL-[0-9]+' |
+      grep -vxE 'WL-[12]' | tr '\n' ' ')
+    name=${name% }
     [ -n "$name" ] || { fail "churn: the new output is not among the nested sway's"; return 1; }
     wait_until 2 "the outer sway to close $name" swaymsg -q -s "$outer" "[title=\"$name\$\"] kill" ||
       { fail "churn: the outer sway could not close $name"; return 1; }
