@@ -610,9 +610,11 @@ std::string PictureFileKey(const std::string& path) {
     case Way::Node:
       return FileKey(t.status);
     case Way::Replace:
+      // A file there may also be open as a descriptor the other output names.
+      if (t.exists) return FileKey(t.status);
       break;
   }
-  // A name that is replaced is told by its folder and the name.
+  // A name to be made, or a link to be replaced, is told by its folder and the name.
   if (fstat(t.end.folder.fd, &status) != 0) return "";
   return FileKey(status) + "/" + t.end.name;
 }

@@ -43,9 +43,10 @@ bool WritePictureFile(const std::string& path, const Picture& picture, std::stri
 // file and the name is not a folder), without leaving anything there.
 bool CheckPictureFile(const std::string& path, std::string* error);
 
-// What names the file path would write: "DEVICE:INODE" of the file written
-// into, or, for a name that is replaced, its folder's followed by "/NAME"; ""
-// when it cannot be told. Two names with the same key are the same file.
+// What names the file path would write: "DEVICE:INODE" of the file that is
+// there (not through a symbolic link, which is replaced) or written into,
+// else its folder's followed by "/NAME"; "" when it cannot be told. Two names
+// with the same key are the same file.
 std::string PictureFileKey(const std::string& path);
 // "DEVICE:INODE" of the folder path names, "" when it cannot be told.
 std::string FolderKey(const std::string& path);
