@@ -76,8 +76,8 @@ int64_t FrameNumber(const std::string& name) {
 }
 
 // The frame file among the first `last` in the folder that is the file with
-// key, or "". A file yet to be made is told by its name in the folder; one
-// that is there, by its own key, through links or not.
+// key, or "". A file yet to be made, or a link to be replaced, is told by its
+// name in the folder; a file that is there, by its own key.
 std::string FrameWithKey(const std::string& folder, int64_t last, const std::string& key) {
   const std::string folderKey = FolderKey(folder);
   if (key.empty() || folderKey.empty()) return "";
