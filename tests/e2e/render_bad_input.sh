@@ -375,7 +375,8 @@ if [ "$(id -u)" = 0 ] && getent passwd nobody >/dev/null && command -v setpriv >
   message=$(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
     "$render" --size 8x8 --seed 1 --frames 1 --screen "$work/sticky/theirs.ppm" 2>&1)
   status=$?
-  [ "$status" = 1 ] && [[ "$message" == *": Operation not permitted" ]] &&
+  [ "$status" = 1 ] &&
+    [ "$message" = "vennark-render: cannot write '$work/sticky/theirs.ppm': the folder '$work/sticky' is sticky: only the file's owner or the folder's may replace it: Operation not permitted" ] &&
     [ "$(cat "$work/sticky/theirs.ppm")" = "root's picture" ] &&
     [ "$(ls -A "$work/sticky")" = theirs.ppm ] ||
     fail "replacing root's file in a sticky folder as nobody: status $status, left:" \

@@ -488,6 +488,19 @@ int MakePictureTemporary(const std::string& path, const Target& t, HeldDescripto
   return descriptor;
 }
 
+// A sticky folder lets only the owner of a file, or its own owner, replace
+// the file: "Operation not permitted" alone does not say why.
+std::string RenameReason(const std::string& path, const Target& t, int fault) {
+  struct stat folder {};
+  if (fault != EPERM || !t.exists || fstat(t.end.folder.fd, &folder) != 0 ||
+      !(folder.st_mode & S_ISVTX)) {
+    return std::strerror(fault);
+  }
+  return "the folder " + QuotedText(FolderOf(path)) +
+         " is sticky: only the file's owner or the folder's may replace it: " +
+         std::strerror(fault);
+}
+
 bool WriteFile(const std::string& path, const Target& t, PictureFormat format,
                const Picture& picture, std::string* error) {
   if (!MayWrite(t)) return (*error = Reason(path, std::strerror(errno)), false);
@@ -538,7 +551,7 @@ bool WriteFile(const std::string& path, const Target& t, PictureFormat format,
   if (SettleTemporary(t.end.folder.fd, written && !inPlace ? &t.end.name : nullptr, damaged) != 0 &&
       written) {
     written = false;
-    why = std::strerror(errno);
+    why = RenameReason(path, t, errno);
   }
   if (damaged) {
     why += "; it may be damaged, and the whole new picture is kept in " + QuotedText(kept);
