@@ -1,28 +1,26 @@
 // Linux entry: answers --help and --version, reads the window it may be given,
 // makes sure there is a display, and hands the arguments after the program's
 // name to the program: on a Wayland compositor it runs itself once per output
-// (each copy with the Wayland bindings), on X11 it installs the SDL bindings.
+// (each copy with the Wayland bindings), on X11 it runs the X11 role.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "keyboard/sdl/sdl_keyboard.h"
 #include "keyboard/wayland/wayland_keyboard.h"
 #include "runtime/clocks.h"
 #include "runtime/long_options.h"
 #include "saver/hosted_saver.h"
 #include "saver/linux/how_to_leave.h"
+#include "saver/linux/run_on_x11.h"
 #include "saver/linux/run_options.h"
 #include "saver/linux/run_with_options.h"
 #include "saver/linux/wayland_outputs.h"
 #include "saver/program.h"
-#include "saver/sdl/display.h"
-#include "saver/sdl/xscreensaver_options.h"
+#include "saver/x11/xscreensaver_options.h"
 #include "screen/device.h"
 #include "wayland/wayland_client.h"
-#include "window/sdl/sdl_host.h"
 #include "window/wayland/wayland_host.h"
 
 namespace {
@@ -124,7 +122,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   // From the start, so that a SIGTERM that comes early, while the display is
-  // still being opened, ends the program at once (SDL then leaves it alone).
+  // still being opened, ends the program at once.
   StopSaverOnTerminate();
   std::string problem;
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -174,16 +172,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vennark: %s; trying X11 (DISPLAY=%s)\n", waylandProblem.c_str(),
                    QuotedText(x11).c_str());
     }
-    if (!OpenDisplay(&problem) || !UseChosenWindow(line, &problem)) {
-      if (!waylandProblem.empty()) {
-        problem = waylandProblem + "; X11: " + problem;
-      }
-      std::fprintf(stderr, "vennark: %s\n", problem.c_str());
-      return 1;
-    }
-    InstallHostWindowSystem(SdlHostWindows());
-    InstallGraphicsDevice(X11GraphicsDevice());
-    InstallKeyboardSource(SdlKeyboard());
+    return RunOnX11(options, std::move(line), waylandProblem);
   }
   InstallSaverClock(PosixClock());
   DeferSaverStopToLoop();
