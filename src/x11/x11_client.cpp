@@ -383,6 +383,7 @@ X11Window* MakeX11Window(const X11WindowSpec& spec, const X11WindowListener* lis
   WriteWindowState(w, spec.fullscreen);
   if (client.pointerHidden) XDefineCursor(d, w->id, client.emptyCursor);
   client.windows.push_back(w);
+  XFlush(d);
   return w;
 }
 

@@ -1,39 +1,49 @@
-// The window-system suite meets the SDL binding on a real X display: the user's
-// requests are SDL's window events, keys are real ones sent with xdotool, and
-// places are what SDL says of the SDL window.
+// The window-system suite meets the X11 binding on a real X display: the user's
+// requests come from another client (WM_DELETE_WINDOW as a window manager sends
+// it), keys are real ones sent with xdotool, and places and states are what the
+// X server says of the window.
 #include "conformance/window_binding.h"
 
-#include <SDL.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
 
-#include "sdl_display.h"
-#include "window/sdl/sdl_host.h"
-#include "window/sdl/sdl_window.h"
+#include "window/x11/x11_host.h"
+#include "x11/x11_client.h"
+#include "x11_display.h"
 
 bool StartWindowBinding(WindowBinding* binding, std::string* whyNot) {
-  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *whyNot = std::string("no display for SDL: ") + SDL_GetError();
+  if (!X11Connected() && !ConnectX11(whyNot)) {
+    *whyNot = "no X display: " + *whyNot;
     return false;
   }
-  *binding = WindowBinding{WindowBindingKind::Sdl, SdlHostWindows()};
+  *binding = WindowBinding{WindowBindingKind::X11, X11HostWindows()};
   return true;
 }
 
 void StopWindowBinding() {}
 
 void WaitForTheSystem(int32_t milliseconds) {
-  SDL_Delay(static_cast<Uint32>(milliseconds));
+  usleep(static_cast<useconds_t>(milliseconds) * 1000);
 }
 
 void PostCloseRequest(WindowHandle window) {
-  SDL_Event event{};
-  event.type = SDL_WINDOWEVENT;
-  event.window.event = SDL_WINDOWEVENT_CLOSE;
-  event.window.windowID = SDL_GetWindowID(SdlWindowOf(window));
-  SDL_PushEvent(&event);
+  X11Window* made = X11WindowOf(window);
+  Display* other = XOpenDisplay(nullptr);
+  if (!made || !other) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = X11WindowId(made);
+  event.xclient.message_type = XInternAtom(other, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(other, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(other, X11WindowId(made), False, NoEventMask, &event);
+  XCloseDisplay(other);
 }
 
 bool PressTab(WindowHandle window, std::string* whyNot) {
-  if (SDL_GetKeyboardFocus() != SdlWindowOf(window)) {
+  if (X11KeyboardFocus() != X11WindowOf(window)) {
     *whyNot = "the window does not have the keyboard";
     return false;
   }
@@ -45,16 +55,46 @@ bool PressTab(WindowHandle window, std::string* whyNot) {
 }
 
 bool GetPlaceOnDisplay(WindowHandle window, WindowRect* rect) {
-  SDL_Window* sdl = SdlWindowOf(window);
-  if (!sdl) return false;
-  int x = 0, y = 0, width = 0, height = 0;
-  SDL_GetWindowPosition(sdl, &x, &y);
-  SDL_GetWindowSizeInPixels(sdl, &width, &height);
-  *rect = WindowRect{x, y, x + width, y + height};
+  X11Window* made = X11WindowOf(window);
+  Display* other = XOpenDisplay(nullptr);
+  if (!made || !other) {
+    if (other) XCloseDisplay(other);
+    return false;
+  }
+  XWindowAttributes attributes{};
+  Window child = 0;
+  int x = 0, y = 0;
+  const bool found = XGetWindowAttributes(other, X11WindowId(made), &attributes) &&
+                     XTranslateCoordinates(other, X11WindowId(made), DefaultRootWindow(other), 0,
+                                           0, &x, &y, &child);
+  XCloseDisplay(other);
+  if (!found) return false;
+  *rect = WindowRect{x, y, x + attributes.width, y + attributes.height};
   return true;
 }
 
+// As a window manager reads it: _NET_WM_STATE_ABOVE in the window's state.
 bool IsOnTop(WindowHandle window) {
-  SDL_Window* sdl = SdlWindowOf(window);
-  return sdl && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_ALWAYS_ON_TOP);
+  X11Window* made = X11WindowOf(window);
+  Display* other = XOpenDisplay(nullptr);
+  if (!made || !other) {
+    if (other) XCloseDisplay(other);
+    return false;
+  }
+  const Atom above = XInternAtom(other, "_NET_WM_STATE_ABOVE", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* value = nullptr;
+  bool on = false;
+  if (XGetWindowProperty(other, X11WindowId(made), XInternAtom(other, "_NET_WM_STATE", False), 0,
+                         16, False, XA_ATOM, &type, &format, &count, &after,
+                         &value) == Success &&
+      value) {
+    const auto* states = reinterpret_cast<const Atom*>(value);
+    for (unsigned long k = 0; k < count; ++k) on = on || states[k] == above;
+    XFree(value);
+  }
+  XCloseDisplay(other);
+  return on;
 }

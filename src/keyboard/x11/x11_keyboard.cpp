@@ -22,6 +22,12 @@ struct X11KeyboardSource : OneKeyboardSource {
   InputLibrary LoadInputLibrary(const char*) override {
     return X11Connected() ? &library : nullptr;
   }
+  // Keys pressed before the device was acquired are not its to report.
+  int32_t Acquire(InputDevice d) override {
+    const int32_t r = OneKeyboardSource::Acquire(d);
+    if (r == kInputOk) ForgetX11KeyPresses();
+    return r;
+  }
   int32_t GetDeviceState(InputDevice d, uint32_t size, void* buffer) override {
     if (int32_t r = CheckRead(d, size)) return r;
     // Takes in the keys sent since the last look, unless the window pump read
