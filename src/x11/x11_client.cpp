@@ -11,6 +11,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -45,7 +47,7 @@ struct EventWatcher {
 
 struct Atoms {
   Atom wmProtocols, wmDeleteWindow, netWmName, utf8String, netWmState, netWmStateAbove,
-      netWmStateFullscreen, motifWmHints;
+      netWmStateFullscreen, motifWmHints, netWmPid;
 };
 
 struct X11Client {
@@ -156,7 +158,9 @@ void OnButton(X11Window* w, const XButtonEvent& e) {
 }
 
 void Handle(XEvent& event) {
-  X11Window* w = WindowOf(event.xany.window);
+  // An extension's event (a shared-memory completion names its drawable where
+  // a core event names its window) is for the watchers.
+  X11Window* w = event.type < LASTEvent ? WindowOf(event.xany.window) : nullptr;
   if (!w) {
     for (const EventWatcher& watcher : client.watchers) watcher.seen(watcher.data, &event);
     return;
@@ -264,10 +268,11 @@ bool ConnectX11(std::string* problem) {
   XkbSetDetectableAutoRepeat(client.display, True, nullptr);
   const char* names[] = {"WM_PROTOCOLS",        "WM_DELETE_WINDOW",        "_NET_WM_NAME",
                          "UTF8_STRING",         "_NET_WM_STATE",           "_NET_WM_STATE_ABOVE",
-                         "_NET_WM_STATE_FULLSCREEN", "_MOTIF_WM_HINTS"};
-  Atom atoms[8];
-  XInternAtoms(client.display, const_cast<char**>(names), 8, False, atoms);
-  client.atoms = Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7]};
+                         "_NET_WM_STATE_FULLSCREEN", "_MOTIF_WM_HINTS", "_NET_WM_PID"};
+  Atom atoms[9];
+  XInternAtoms(client.display, const_cast<char**>(names), 9, False, atoms);
+  client.atoms = Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4],
+                       atoms[5], atoms[6], atoms[7], atoms[8]};
   return true;
 }
 
@@ -375,6 +380,16 @@ X11Window* MakeX11Window(const X11WindowSpec& spec, const X11WindowListener* lis
     wmHints->input = True;
     XSetWMHints(d, w->id, wmHints);
     XFree(wmHints);
+  }
+  // The process and machine it belongs to, as desktop tools find a program's windows.
+  const long pid = static_cast<long>(getpid());
+  XChangeProperty(d, w->id, client.atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0) {
+    XChangeProperty(d, w->id, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(host),
+                    static_cast<int>(std::char_traits<char>::length(host)));
   }
   Atom protocols[] = {client.atoms.wmDeleteWindow};
   XSetWMProtocols(d, w->id, protocols, 1);
