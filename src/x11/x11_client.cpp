@@ -10,7 +10,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -145,7 +144,8 @@ void OnKey(X11Window* w, XKeyEvent& e) {
 void OnButton(X11Window* w, const XButtonEvent& e) {
   const bool down = e.type == ButtonPress;
   if (down) {
-    const bool again = e.button == w->lastButton && e.time - w->lastPress <= kDoubleClickMilliseconds &&
+    const bool again = e.button == w->lastButton &&
+                       e.time - w->lastPress <= kDoubleClickMilliseconds &&
                        std::abs(e.x - w->pressX) <= kDoubleClickPixels &&
                        std::abs(e.y - w->pressY) <= kDoubleClickPixels;
     w->clicks = again ? w->clicks + 1 : 1;
@@ -266,9 +266,15 @@ bool ConnectX11(std::string* problem) {
   // A held key repeats as presses alone, not as a release and a press each time,
   // which would read as the key let go.
   XkbSetDetectableAutoRepeat(client.display, True, nullptr);
-  const char* names[] = {"WM_PROTOCOLS",        "WM_DELETE_WINDOW",        "_NET_WM_NAME",
-                         "UTF8_STRING",         "_NET_WM_STATE",           "_NET_WM_STATE_ABOVE",
-                         "_NET_WM_STATE_FULLSCREEN", "_MOTIF_WM_HINTS", "_NET_WM_PID"};
+  const char* names[] = {"WM_PROTOCOLS",
+                         "WM_DELETE_WINDOW",
+                         "_NET_WM_NAME",
+                         "UTF8_STRING",
+                         "_NET_WM_STATE",
+                         "_NET_WM_STATE_ABOVE",
+                         "_NET_WM_STATE_FULLSCREEN",
+                         "_MOTIF_WM_HINTS",
+                         "_NET_WM_PID"};
   Atom atoms[9];
   XInternAtoms(client.display, const_cast<char**>(names), 9, False, atoms);
   client.atoms = Atoms{atoms[0], atoms[1], atoms[2], atoms[3], atoms[4],
@@ -330,8 +336,7 @@ void RemoveX11EventWatcher(void (*seen)(void* data, const XEvent* event), void* 
                 [&](const EventWatcher& w) { return w.seen == seen && w.data == data; });
 }
 
-X11Window* MakeX11Window(const X11WindowSpec& spec, const X11WindowListener* listener,
-                         void* data) {
+X11Window* MakeX11Window(const X11WindowSpec& spec, const X11WindowListener* listener, void* data) {
   if (!X11Connected()) return nullptr;
   Display* d = client.display;
   const int screen = DefaultScreen(d);
@@ -495,8 +500,7 @@ void ResizeX11Window(X11Window* w, int32_t width, int32_t height) {
   // The size hints first, so that a window manager lets the size change; the
   // window's size is what the server says it became.
   WriteSizeHints(w, width, height);
-  XResizeWindow(client.display, w->id, static_cast<unsigned>(width),
-                static_cast<unsigned>(height));
+  XResizeWindow(client.display, w->id, static_cast<unsigned>(width), static_cast<unsigned>(height));
   XFlush(client.display);
 }
 

@@ -46,11 +46,11 @@ struct X11WindowListener {
 struct X11WindowSpec {
   const char* title;  // WM_NAME and _NET_WM_NAME
   const char* instance;
-  const char* windowClass;         // WM_CLASS
-  int32_t x, y, width, height;     // on the display, in pixels
-  uint32_t background;             // 0x00RRGGBB, shown until the program draws
-  bool above;                      // kept above other windows (_NET_WM_STATE_ABOVE)
-  bool fullscreen;                 // covers the screen (_NET_WM_STATE_FULLSCREEN)
+  const char* windowClass;      // WM_CLASS
+  int32_t x, y, width, height;  // on the display, in pixels
+  uint32_t background;          // 0x00RRGGBB, shown until the program draws
+  bool above;                   // kept above other windows (_NET_WM_STATE_ABOVE)
+  bool fullscreen;              // covers the screen (_NET_WM_STATE_FULLSCREEN)
 };
 
 // Opens the display DISPLAY names. False, with the reason, where there is none

@@ -4,7 +4,6 @@
 #include "conformance/keyboard_binding.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>

@@ -4,9 +4,10 @@
 // server (the graphics binding's reader). What every binding does alike is in
 // tests/conformance.
 // GoogleTest before Xlib, whose macros (None, Bool) would break its templates.
+// clang-format off
 #include <gtest/gtest.h>
-
 #include <X11/Xlib.h>
+// clang-format on
 
 #include <unistd.h>
 

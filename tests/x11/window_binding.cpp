@@ -65,8 +65,8 @@ bool GetPlaceOnDisplay(WindowHandle window, WindowRect* rect) {
   Window child = 0;
   int x = 0, y = 0;
   const bool found = XGetWindowAttributes(other, X11WindowId(made), &attributes) &&
-                     XTranslateCoordinates(other, X11WindowId(made), DefaultRootWindow(other), 0,
-                                           0, &x, &y, &child);
+                     XTranslateCoordinates(other, X11WindowId(made), DefaultRootWindow(other), 0, 0,
+                                           &x, &y, &child);
   XCloseDisplay(other);
   if (!found) return false;
   *rect = WindowRect{x, y, x + attributes.width, y + attributes.height};
@@ -88,8 +88,7 @@ bool IsOnTop(WindowHandle window) {
   unsigned char* value = nullptr;
   bool on = false;
   if (XGetWindowProperty(other, X11WindowId(made), XInternAtom(other, "_NET_WM_STATE", False), 0,
-                         16, False, XA_ATOM, &type, &format, &count, &after,
-                         &value) == Success &&
+                         16, False, XA_ATOM, &type, &format, &count, &after, &value) == Success &&
       value) {
     const auto* states = reinterpret_cast<const Atom*>(value);
     for (unsigned long k = 0; k < count; ++k) on = on || states[k] == above;

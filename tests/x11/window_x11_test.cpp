@@ -3,11 +3,12 @@
 // or a screenshot would. What every window system does is in the
 // window-system suite.
 // GoogleTest before Xlib, whose macros (None, Bool) would break its templates.
+// clang-format off
 #include <gtest/gtest.h>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+// clang-format on
 
 #include <algorithm>
 #include <cstdio>

@@ -19,26 +19,25 @@ struct KeyOf {
 };
 
 constexpr KeyOf kKeys[] = {
-    {XK_BackSpace, 0x08}, {XK_Tab, VK_TAB},       {XK_ISO_Left_Tab, VK_TAB},
-    {XK_Return, 0x0D},    {XK_KP_Enter, 0x0D},    {XK_Shift_L, 0x10},
-    {XK_Shift_R, 0x10},   {XK_Control_L, 0x11},   {XK_Control_R, 0x11},
-    {XK_Alt_L, 0x12},     {XK_Alt_R, 0x12},       {XK_Pause, 0x13},
-    {XK_Caps_Lock, 0x14}, {XK_Escape, 0x1B},      {XK_space, 0x20},
-    {XK_Page_Up, 0x21},   {XK_KP_Page_Up, 0x21},  {XK_Page_Down, 0x22},
-    {XK_KP_Page_Down, 0x22}, {XK_End, 0x23},      {XK_KP_End, 0x23},
-    {XK_Home, 0x24},      {XK_KP_Home, 0x24},     {XK_Left, 0x25},
-    {XK_KP_Left, 0x25},   {XK_Up, 0x26},          {XK_KP_Up, 0x26},
-    {XK_Right, 0x27},     {XK_KP_Right, 0x27},    {XK_Down, 0x28},
-    {XK_KP_Down, 0x28},   {XK_Insert, 0x2D},      {XK_KP_Insert, 0x2D},
-    {XK_Delete, 0x2E},    {XK_KP_Delete, 0x2E},   {XK_KP_Begin, 0x0C},
-    {XK_KP_Multiply, 0x6A}, {XK_KP_Add, 0x6B},    {XK_KP_Subtract, 0x6D},
-    {XK_KP_Decimal, 0x6E}, {XK_KP_Divide, 0x6F},
+    {XK_BackSpace, 0x08},   {XK_Tab, VK_TAB},     {XK_ISO_Left_Tab, VK_TAB}, {XK_Return, 0x0D},
+    {XK_KP_Enter, 0x0D},    {XK_Shift_L, 0x10},   {XK_Shift_R, 0x10},        {XK_Control_L, 0x11},
+    {XK_Control_R, 0x11},   {XK_Alt_L, 0x12},     {XK_Alt_R, 0x12},          {XK_Pause, 0x13},
+    {XK_Caps_Lock, 0x14},   {XK_Escape, 0x1B},    {XK_space, 0x20},          {XK_Page_Up, 0x21},
+    {XK_KP_Page_Up, 0x21},  {XK_Page_Down, 0x22}, {XK_KP_Page_Down, 0x22},   {XK_End, 0x23},
+    {XK_KP_End, 0x23},      {XK_Home, 0x24},      {XK_KP_Home, 0x24},        {XK_Left, 0x25},
+    {XK_KP_Left, 0x25},     {XK_Up, 0x26},        {XK_KP_Up, 0x26},          {XK_Right, 0x27},
+    {XK_KP_Right, 0x27},    {XK_Down, 0x28},      {XK_KP_Down, 0x28},        {XK_Insert, 0x2D},
+    {XK_KP_Insert, 0x2D},   {XK_Delete, 0x2E},    {XK_KP_Delete, 0x2E},      {XK_KP_Begin, 0x0C},
+    {XK_KP_Multiply, 0x6A}, {XK_KP_Add, 0x6B},    {XK_KP_Subtract, 0x6D},    {XK_KP_Decimal, 0x6E},
+    {XK_KP_Divide, 0x6F},
 };
 }  // namespace
 
 uint32_t VirtualKeyOfKeysym(unsigned long keysym) {
-  if (keysym >= XK_a && keysym <= XK_z) return kVirtualKeyOfA + static_cast<uint32_t>(keysym - XK_a);
-  if (keysym >= XK_A && keysym <= XK_Z) return kVirtualKeyOfA + static_cast<uint32_t>(keysym - XK_A);
+  if (keysym >= XK_a && keysym <= XK_z)
+    return kVirtualKeyOfA + static_cast<uint32_t>(keysym - XK_a);
+  if (keysym >= XK_A && keysym <= XK_Z)
+    return kVirtualKeyOfA + static_cast<uint32_t>(keysym - XK_A);
   if (keysym >= XK_0 && keysym <= XK_9) {
     return kVirtualKeyOfDigit0 + static_cast<uint32_t>(keysym - XK_0);
   }

@@ -85,8 +85,8 @@ constexpr X11WindowListener kGivenWindowListener{
 };
 
 struct X11Windows : RecordedWindows {
-  bool pumped = false;                // the connection was read for the messages being taken now
-  X11Window* given = nullptr;         // the window handed over, taken once for the whole run
+  bool pumped = false;         // the connection was read for the messages being taken now
+  X11Window* given = nullptr;  // the window handed over, taken once for the whole run
   RecordedWindow* givenHolder = nullptr;  // the top-level window that shows in it
   void (*givenGone)() = nullptr;
 
