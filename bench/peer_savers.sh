@@ -55,8 +55,10 @@ for program in "$bin/vennark" "$bin/vennark-first-drawing" "$hacks/greynetic" "$
   ${compare:+"$compare"}; do
   [ -x "$program" ] || fail_now "cannot run: no program at $program"
 done
-# free_cpus: the CPUs of this script's affinity that no other process is pinned
-# to (a process whose affinity is a strict subset of the machine's), highest first.
+# free_cpus: the CPUs of this script's affinity that no other program is pinned
+# to (a process whose affinity is a strict subset of the machine's; the
+# kernel's own threads, one per CPU, have no command line and do not count),
+# highest first.
 free_cpus() {
   python3 - <<'PY'
 import os
@@ -67,6 +69,9 @@ for entry in os.listdir("/proc"):
     if not entry.isdigit() or int(entry) == os.getpid():
         continue
     try:
+        with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
+            if not cmdline.read(1):
+                continue
         with open("/proc/%s/status" % entry) as status:
             for line in status:
                 if line.startswith("Cpus_allowed_list:"):
