@@ -1,3 +1,5 @@
+// The X11 role of the Linux program: the display opened, the window chosen,
+// the X11 bindings installed and the saver run, all on the client's one connection.
 #include "saver/linux/run_on_x11.h"
 
 #include <cstdio>
