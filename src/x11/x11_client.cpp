@@ -10,6 +10,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,8 +25,11 @@ struct X11Window {
   bool given;
   bool mapped;
   bool above;
+  bool fullscreen;
   bool wantsFocus;  // to be given the keyboard once it is mapped
   int32_t x, y, width, height;
+  Visual* visual;
+  int depth;
   uint64_t losses;
   // The last button press, to count quick presses in one place as SDL and
   // Windows do (a double click).
@@ -224,12 +228,13 @@ void AskForNoFrame(Window id) {
                   PropModeReplace, reinterpret_cast<const unsigned char*>(hints), 5);
 }
 
-// _NET_WM_STATE as the window manager reads it when the window is mapped.
-void WriteWindowState(const X11Window* w, bool fullscreen) {
+// _NET_WM_STATE as the window manager reads it when the window is mapped,
+// written whole from what the program asked for (no round trip to read it).
+void WriteWindowState(const X11Window* w) {
   Atom states[2];
   int count = 0;
   if (w->above) states[count++] = client.atoms.netWmStateAbove;
-  if (fullscreen) states[count++] = client.atoms.netWmStateFullscreen;
+  if (w->fullscreen) states[count++] = client.atoms.netWmStateFullscreen;
   XChangeProperty(client.display, w->id, client.atoms.netWmState, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(states), count);
 }
@@ -266,6 +271,9 @@ bool ConnectX11(std::string* problem) {
   // A held key repeats as presses alone, not as a release and a press each time,
   // which would read as the key let go.
   XkbSetDetectableAutoRepeat(client.display, True, nullptr);
+  // Asked now, before any window is mapped: the answer is kept, and asking
+  // later would wait for whatever the server is drawing then.
+  XShmQueryExtension(client.display);
   const char* names[] = {"WM_PROTOCOLS",
                          "WM_DELETE_WINDOW",
                          "_NET_WM_NAME",
@@ -346,10 +354,13 @@ X11Window* MakeX11Window(const X11WindowSpec& spec, const X11WindowListener* lis
   w->listener = listener;
   w->data = data;
   w->above = spec.above;
+  w->fullscreen = spec.fullscreen;
   w->x = spec.x;
   w->y = spec.y;
   w->width = std::max(1, spec.width);
   w->height = std::max(1, spec.height);
+  w->visual = DefaultVisual(d, screen);
+  w->depth = DefaultDepth(d, screen);
   // The background is the server's to fill at once when the window is mapped,
   // before the program has drawn anything.
   XColor colour{};
@@ -400,7 +411,7 @@ X11Window* MakeX11Window(const X11WindowSpec& spec, const X11WindowListener* lis
   XSetWMProtocols(d, w->id, protocols, 1);
   AskForNoFrame(w->id);
   WriteSizeHints(w, w->width, w->height);
-  WriteWindowState(w, spec.fullscreen);
+  WriteWindowState(w);
   if (client.pointerHidden) XDefineCursor(d, w->id, client.emptyCursor);
   client.windows.push_back(w);
   XFlush(d);
@@ -432,6 +443,8 @@ X11Window* TakeX11Window(unsigned long id, const X11WindowListener* listener, vo
   w->y = attributes.y;
   w->width = attributes.width;
   w->height = attributes.height;
+  w->visual = attributes.visual;
+  w->depth = attributes.depth;
   // Its size changes, exposures and destruction, added to what its owner and
   // other clients asked for (each client has its own mask).
   XSelectInput(client.display, id, StructureNotifyMask | ExposureMask);
@@ -469,6 +482,11 @@ int32_t X11WindowWidth(const X11Window* w) {
 
 int32_t X11WindowHeight(const X11Window* w) {
   return w->height;
+}
+
+void* X11WindowVisual(const X11Window* w, int* depth) {
+  *depth = w->depth;
+  return w->visual;
 }
 
 uint64_t X11WindowLosses(const X11Window* w) {
@@ -509,25 +527,8 @@ void SetX11WindowAbove(X11Window* w, bool above) {
   w->above = above;
   // The property for a window manager that reads it at the next map, and the
   // request it acts on for a mapped window; without one, raising is all there is.
-  Atom state = client.atoms.netWmStateAbove;
-  Atom* kept = nullptr;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  std::vector<Atom> states;
-  if (XGetWindowProperty(client.display, w->id, client.atoms.netWmState, 0, 16, False, XA_ATOM,
-                         &type, &format, &count, &after,
-                         reinterpret_cast<unsigned char**>(&kept)) == Success &&
-      kept) {
-    for (unsigned long k = 0; k < count; ++k) {
-      if (kept[k] != state) states.push_back(kept[k]);
-    }
-    XFree(kept);
-  }
-  if (above) states.push_back(state);
-  XChangeProperty(client.display, w->id, client.atoms.netWmState, XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(states.data()),
-                  static_cast<int>(states.size()));
+  WriteWindowState(w);
+  const Atom state = client.atoms.netWmStateAbove;
   if (w->mapped) {
     XEvent message{};
     message.xclient.type = ClientMessage;

@@ -92,6 +92,8 @@ bool X11WindowIsGiven(const X11Window* window);
 // Its size now (as last configured).
 int32_t X11WindowWidth(const X11Window* window);
 int32_t X11WindowHeight(const X11Window* window);
+// Its visual (an Xlib Visual*) and depth, known without asking the server.
+void* X11WindowVisual(const X11Window* window, int* depth);
 // Counts the times the window lost what it showed (mapped, exposed, resized),
 // so that a presentation can tell when to show everything again.
 uint64_t X11WindowLosses(const X11Window* window);

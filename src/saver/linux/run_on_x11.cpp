@@ -34,6 +34,8 @@ int RunOnX11(const RunOptions& options, SaverCommandLine line, const std::string
   EndByStopSignal();
   if (LostX11Display(&problem)) status = 1;
   if (status != 0) std::fprintf(stderr, "vennark: %s\n", problem.c_str());
-  DisconnectX11();
+  // The connection is left to the process's end, which closes it: closing it
+  // here would wait for the server to finish what the last requests asked
+  // (repainting what the saver's window covered), seconds on a large screen.
   return status;
 }

@@ -80,7 +80,9 @@ struct X11GraphicsDeviceBinding : PresentedMemoryDevice {
     state.handle = handle;
     state.window = window;
     state.windowWidth = state.windowHeight = 0;
-    state.x11 = StartX11Presentation(X11Display(), X11WindowId(window));
+    int depth = 0;
+    void* visual = X11WindowVisual(window, &depth);
+    state.x11 = StartX11Presentation(X11Display(), X11WindowId(window), visual, depth);
     if (!state.x11) return false;
     AddX11EventWatcher(OnEvent, state.x11);
     state.losses = X11WindowLosses(window);
