@@ -1,23 +1,33 @@
-// The X11 role of the Linux program: the display opened, the window chosen,
-// the X11 bindings installed and the saver run, all on the client's one connection.
-#include "saver/linux/run_on_x11.h"
-
+// The Linux program on X11: the X11 client's bindings on DISPLAY, in a window
+// of its own or in the one it is given, all on the client's one connection.
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "keyboard/x11/x11_keyboard.h"
 #include "runtime/clocks.h"
+#include "runtime/long_options.h"
 #include "saver/hosted_saver.h"
 #include "saver/linux/how_to_leave.h"
+#include "saver/linux/roles.h"
 #include "saver/linux/run_with_options.h"
+#include "saver/program.h"
 #include "saver/x11/display.h"
+#include "saver/x11/xscreensaver_options.h"
 #include "screen/device.h"
+#include "wayland/wayland_client.h"
 #include "window/x11/x11_host.h"
-#include "x11/x11_client.h"
 
-int RunOnX11(const RunOptions& options, SaverCommandLine line, const std::string& waylandProblem) {
+int RunOnX11(SaverArguments a, const std::string& waylandProblem) {
   std::string problem;
-  if (!OpenDisplay(&problem) || !UseChosenWindow(line, &problem)) {
+  const char* x11 = std::getenv("DISPLAY");
+  // A compositor that does not answer is worth a word even where X11 works.
+  if (WaylandCompositorSilent() && x11 && *x11) {
+    std::fprintf(stderr, "vennark: %s; trying X11 (DISPLAY=%s)\n", waylandProblem.c_str(),
+                 QuotedText(x11).c_str());
+  }
+  if (!OpenDisplay(&problem) || !UseChosenWindow(a.line, &problem)) {
     if (!waylandProblem.empty()) problem = waylandProblem + "; X11: " + problem;
     std::fprintf(stderr, "vennark: %s\n", problem.c_str());
     return 1;
@@ -27,10 +37,9 @@ int RunOnX11(const RunOptions& options, SaverCommandLine line, const std::string
   InstallKeyboardSource(X11Keyboard());
   InstallSaverClock(PosixClock());
   DeferSaverStopToLoop();
-  const bool given = line.source != WindowSource::Own;
   // In a given window the keyboard is its owner's, and Escape is not ours to read.
-  if (!given) TellHowToLeave();
-  int status = RunLinuxSaver(options, given, std::move(line.parameters), &problem);
+  if (!a.given) TellHowToLeave();
+  int status = RunLinuxSaver(a.options, a.given, std::move(a.line.parameters), &problem);
   EndByStopSignal();
   if (LostX11Display(&problem)) status = 1;
   if (status != 0) std::fprintf(stderr, "vennark: %s\n", problem.c_str());
