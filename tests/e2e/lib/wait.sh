@@ -2,7 +2,7 @@
 # Sourced by the scripts that wait for something: every wait has a limit and
 # says what it waited for.
 # wait_until [--busy] SECONDS WHAT COMMAND...: polls COMMAND until it succeeds,
-# at most SECONDS, every 50 ms (with --busy without a pause, for a state that
+# at most SECONDS (whole seconds), every 50 ms (with --busy without a pause, for a state that
 # lasts only moments). Returns 1 at the limit, having said "gave up waiting S s
 # for WHAT".
 # wait_while_running PID SECONDS WHAT COMMAND...: wait_until COMMAND succeeds,
@@ -27,7 +27,14 @@ not_running() { ! kill -0 "$1" 2>/dev/null; }
 wait_until() {
   local pause=0.05
   [ "$1" = --busy ] && { pause=""; shift; }
-  local limit=$1 what=$2 deadline=$((${EPOCHREALTIME/./} + $1 * 1000000))
+  local limit=$1 what=$2 deadline
+  # Whole seconds: a fraction would be an error in the arithmetic below,
+  # which would end the wait at once as if the command had succeeded.
+  [[ $limit =~ ^[0-9]+$ ]] || {
+    echo "${check_name:-$(basename "$0")}: wait_until: the limit '$limit' is not whole seconds (waiting for $what)" >&2
+    return 1
+  }
+  deadline=$((${EPOCHREALTIME/./} + limit * 1000000))
   shift 2
   until "$@"; do
     if [ "${EPOCHREALTIME/./}" -ge "$deadline" ]; then
