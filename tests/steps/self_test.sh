@@ -28,8 +28,7 @@ names = {step["name"] for step in steps}
 fixtures = set()
 for step in steps:
     props = {p["name"]: p["value"] for p in step.get("properties", [])}
-    for fixture in props.get("FIXTURES_SETUP", []):
-        fixtures.update(fixture.split(";"))
+    fixtures.update(props.get("FIXTURES_SETUP", []))
 for step in steps:
     name = step["name"]
     props = {p["name"]: p["value"] for p in step.get("properties", [])}
@@ -42,10 +41,12 @@ for step in steps:
             print(f"{name}: {turns} set")
     if not os.path.basename(step.get("command", [""])[0]) == "run-step":
         print(f"{name}: not run through tests/steps/run-step: {step.get('command')}")
-    for needed in props.get("FIXTURES_REQUIRED", []):
-        for fixture in needed.split(";"):
-            if fixture not in fixtures:
-                print(f"{name}: needs {fixture}, which no step sets")
+    for fixture in props.get("FIXTURES_REQUIRED", []):
+        if fixture not in fixtures:
+            print(f"{name}: needs {fixture!r}, which no step sets")
+    for lock in props.get("RESOURCE_LOCK", []):
+        if ";" in lock:
+            print(f"{name}: locks {lock!r}, one resource with ';' in its name")
 for script in glob.glob(os.path.join(sys.argv[2], "tests/e2e/*.sh")):
     base = os.path.basename(script)[:-3]
     if base not in names and not any(n.startswith(base + " (") for n in names):

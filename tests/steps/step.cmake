@@ -11,8 +11,13 @@
 set(VENNARK_STEP_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run-step)
 
 function(vennark_step name)
+  # The command's arguments as given (a ';' inside one stays in it); the
+  # names' lists given as one argument ("a;b") taken apart, as their items.
   cmake_parse_arguments(PARSE_ARGV 1 step "DISPLAY;NICE;QUIET;GTEST" "LIMIT;SETS;COST;WINE"
                         "LABELS;NEEDS;LOCKS;AFTER;COMMAND")
+  foreach(names LABELS NEEDS LOCKS AFTER)
+    string(REPLACE "\\;" ";" step_${names} "${step_${names}}")
+  endforeach()
   if(NOT step_LIMIT GREATER 0)
     message(FATAL_ERROR "step ${name}: no time limit (LIMIT SECONDS)")
   endif()
