@@ -124,17 +124,21 @@ for server in "with MIT-SHM" "without MIT-SHM"; do
   frames_go_on "growing window at 1x1"
   for size in "${step_list[@]}"; do
     resize "${size%x*}" "${size#*x}"
-    frames_go_on "growing window at $size" || break
-    # Rings are sure to cross a window of 40 x 40 and more within the wait.
-    if [ "${size%x*}" -ge 40 ] && [ "${size#*x}" -ge 40 ]; then
-      rings_shown "growing window at $size" || break
+    # A size that fails ends the growing window's cases (those left did not run).
+    if frames_go_on "growing window at $size"; then
+      # Rings are sure to cross a window of 40 x 40 and more within the wait.
+      if [ "${size%x*}" -ge 40 ] && [ "${size#*x}" -ge 40 ]; then
+        rings_shown "growing window at $size"
+      fi
+      if [ "$size" != 1x1 ]; then
+        got=$($pixels lit "$window")
+        [[ $got == "$size "* ]] || fail "${server:+$server: }the window is not $size: $got"
+      fi
     fi
-    if [ "$size" != 1x1 ]; then
-      got=$($pixels lit "$window")
-      [[ $got == "$size "* ]] || { fail "${server:+$server: }the window is not $size: $got"; break; }
-    fi
-    say "$server: the window made $size: $($pixels lit "$window")"
+    before=$failures_before_case
     case_done "$server: growing window at $size"
+    [ "$failures" -eq "$before" ] || break
+    say "$server: the window made $size: $($pixels lit "$window")"
   done
   stop "growing window"
   stop_xvfb "${xvfb_pid:-}"

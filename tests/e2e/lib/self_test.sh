@@ -15,7 +15,7 @@ work=$(mktemp -d)
 xvfb_pid="" xvfb_display=""
 trap 'stop_xvfb "${xvfb_pid:-}"; rm -rf "$work"' EXIT
 require python3 Xvfb xdpyinfo
-cases 14
+cases 15
 
 # took_ms COMMAND...: runs it; sets status and ms (how long it took).
 took_ms() {
@@ -80,6 +80,28 @@ sleep 0.2
 took_ms end_process "$stubborn" 1
 not_running "$stubborn" || fail "end_process left a process that ignores SIGTERM"
 case_done "end_process"
+
+# hold: a running process is stopped where it is, and goes on after SIGCONT;
+# one that has ended, or whose moment has passed, is not held.
+sleep 30 &
+sleeper=$!
+hold "$sleeper" true || fail "hold did not hold a running sleep"
+[ "$(process_state "$sleeper")" = T ] || fail "a held process is in state $(process_state "$sleeper"), not T"
+kill -CONT "$sleeper"
+runs_on() { [ "$(process_state "$1")" != T ]; }
+wait_until 5 "the held sleep to run on" runs_on "$sleeper" || fail "SIGCONT did not let the held sleep go on"
+end_process "$sleeper"
+sleep 30 &
+sleeper=$!
+hold "$sleeper" false && fail "hold held a process whose moment had passed"
+[ "$(process_state "$sleeper")" != T ] || fail "hold left a process stopped whose moment had passed"
+end_process "$sleeper"
+(exit 0) &
+ended=$!
+sleep 0.2
+hold "$ended" true && fail "hold held a process that had ended"
+wait "$ended"
+case_done "hold"
 
 # wait_frames: a count reached, a count not reached, a report that is no count.
 echo 30 >"$work/frames"

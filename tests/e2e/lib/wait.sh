@@ -19,6 +19,11 @@
 # PID runs, for a visible X window that `xdotool search --onlyvisible SEARCH...`
 # finds, and prints the first. Returns 1, having printed nothing, when none
 # showed in time or the child ended; what to say then is the caller's.
+# hold PID COMMAND...: stops the child PID (SIGSTOP) where it is, for a signal
+# that must reach it in that state; returns 0 when it is stopped and COMMAND
+# still succeeds, 1 when it ended before it stopped or COMMAND no longer
+# succeeds (it then runs on: the moment was missed, try again). A signal sent
+# while it is held comes when SIGCONT lets it go on.
 # end_process PID [SECONDS]: asks the child PID to end (SIGTERM), kills it when it
 # still runs SECONDS later (default 3), and reaps it. Returns at once when it has
 # already ended.
@@ -74,6 +79,28 @@ wait_frames() {
   fi
   shown=$(cat "$file" 2>/dev/null)
   echo "${check_name:-$(basename "$0")}: wanted $count frames within $limit s; the program showed ${shown:-none}" >&2
+  return 1
+}
+
+# process_state PID: R, S, T (stopped), Z (ended, not yet reaped), ... or none.
+process_state() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || { echo none; return; }
+  stat=${stat##*) }
+  echo "${stat%% *}"
+}
+
+stopped_or_ended() { [[ $(process_state "$1") == [TtZ] || $(process_state "$1") == none ]]; }
+
+hold() {
+  local pid=$1
+  shift
+  kill -STOP "$pid" 2>/dev/null || return 1
+  wait_until 10 "process $pid to stop" stopped_or_ended "$pid" || return 1
+  if [[ $(process_state "$pid") == [Tt] ]] && "$@"; then
+    return 0
+  fi
+  kill -CONT "$pid" 2>/dev/null
   return 1
 }
 
