@@ -65,7 +65,7 @@ case_done "wait_while_running"
 # wait_at_most: a process that outlives its limit is ended, with 124.
 wait_at_most "$running" 1 "sleep 5" 2>/dev/null
 status=$?
-[ "$status" -eq 124 ] || fail "wait_at_most on sleep 5 for 0.3 s: status $status, not 124"
+[ "$status" -eq 124 ] || fail "wait_at_most on sleep 5 for 1 s: status $status, not 124"
 not_running "$running" || fail "wait_at_most left the process running"
 (exit 3) &
 wait_at_most $! 5 "exit 3"
