@@ -220,7 +220,10 @@ gone_or() {  # PID COMMAND...: COMMAND succeeds, or PID has ended
 # The signal is sent while the renderer is held (SIGSTOP) with the temporary
 # file there: on a busy machine it could otherwise finish between the look and
 # the signal, and end with 0. Where it finished before it was held, the files
-# are made afresh (prepare) and the case starts again, at most 5 times.
+# are made afresh (prepare) and the case starts again, at most 5 times. The
+# wait for the file ends early when the renderer ends; its limit covers the
+# drawing before the writing on a loaded two-core machine, which took more
+# than a minute, so that a slow drawing is not taken for a missed moment.
 # caught PID WHEN...: the renderer PID held while WHEN holds; 1, having put it
 # back on its way, where that moment was missed.
 caught() {
@@ -237,7 +240,7 @@ signalled() {  # SIGNAL FOLDER ARGS...: sends SIGNAL once FOLDER holds a tempora
     prepare
     (cd "$work/cwd" && exec env --default-signal=INT,TERM,HUP "$render" "$@" 2>/dev/null) &
     pid=$!
-    wait_until --busy 60 "a temporary file with bytes before SIG$signal" gone_or "$pid" has_bytes "$folder"
+    wait_until --busy 300 "a temporary file with bytes before SIG$signal" gone_or "$pid" has_bytes "$folder"
     if caught "$pid" has_bytes "$folder"; then
       kill -s "$signal" "$pid" 2>/dev/null
       kill -CONT "$pid" 2>/dev/null
@@ -288,7 +291,7 @@ signal_when() {
     (cd "$work/cwd" && ulimit -c 0 && exec env --default-signal "$render" "$@" 2>"$work/log/err") &
     pid=$!
     # shellcheck disable=SC2086 # WHEN is a command and its arguments
-    wait_until --busy 60 "$when before SIG$signal" gone_or "$pid" $when
+    wait_until --busy 300 "$when before SIG$signal" gone_or "$pid" $when
     # shellcheck disable=SC2086 # WHEN is a command and its arguments
     if caught "$pid" $when; then
       kill -s "$signal" "$pid" 2>/dev/null
