@@ -222,8 +222,8 @@ gone_or() {  # PID COMMAND...: COMMAND succeeds, or PID has ended
 # the signal, and end with 0. Where it finished before it was held, the files
 # are made afresh (prepare) and the case starts again, at most 5 times. The
 # wait for the file ends early when the renderer ends; its limit covers the
-# drawing before the writing on a loaded two-core machine, which took more
-# than a minute, so that a slow drawing is not taken for a missed moment.
+# drawing before the writing on a loaded machine, where it took more than a
+# minute, so that a slow drawing is not taken for a missed moment.
 # caught PID WHEN...: the renderer PID held while WHEN holds; 1, having put it
 # back on its way, where that moment was missed.
 caught() {
