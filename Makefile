@@ -26,7 +26,7 @@ windows64:
 	@cmake --build --preset windows64 -j $(JOBS)
 
 test: bootstrap
-	@scripts/test
+	@scripts/test $(ARGS)
 
 # Only what running needs: the run set of packages, and only the program (in
 # build/run, without the tests and benchmarks); with no display, only the

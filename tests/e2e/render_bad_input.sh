@@ -218,21 +218,49 @@ gone_or() {  # PID COMMAND...: COMMAND succeeds, or PID has ended
   shift
   "$@" || ! kill -0 "$pid" 2>/dev/null
 }
-signalled() {  # SIGNAL FOLDER ARGS...: sends SIGNAL once FOLDER holds a temporary file with bytes
-  local signal=$1 folder=$2
-  shift 2
-  (cd "$work/cwd" && exec env --default-signal=INT,TERM,HUP "$render" "$@" 2>/dev/null) &
-  local pid=$!
-  wait_until --busy 60 "a temporary file with bytes before SIG$signal" gone_or "$pid" has_bytes "$folder"
-  kill -s "$signal" "$pid" 2>/dev/null
+# The signal is sent while the renderer is held (SIGSTOP) with the temporary
+# file there: on a busy machine it could otherwise finish between the look and
+# the signal, and end with 0. Where it finished before it was held, the files
+# are made afresh (prepare) and the case starts again, at most 5 times. The
+# wait for the file ends early when the renderer ends; its limit covers the
+# drawing before the writing on a loaded machine, where it took more than a
+# minute, so that a slow drawing is not taken for a missed moment.
+# caught PID WHEN...: the renderer PID held while WHEN holds; 1, having put it
+# back on its way, where that moment was missed.
+caught() {
+  local pid=$1
+  shift
+  hold "$pid" "$@" && return 0
   wait "$pid" 2>/dev/null
+  return 1
+}
+signalled() {  # SIGNAL FOLDER ARGS...: sends SIGNAL once FOLDER holds a temporary file with bytes
+  local signal=$1 folder=$2 try pid
+  shift 2
+  for try in 1 2 3 4 5; do
+    prepare
+    (cd "$work/cwd" && exec env --default-signal=INT,TERM,HUP "$render" "$@" 2>/dev/null) &
+    pid=$!
+    wait_until --busy 300 "a temporary file with bytes before SIG$signal" gone_or "$pid" has_bytes "$folder"
+    if caught "$pid" has_bytes "$folder"; then
+      kill -s "$signal" "$pid" 2>/dev/null
+      kill -CONT "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+      return
+    fi
+    say "SIG$signal: the renderer finished before it was held while writing (try $try)"
+  done
+  return 254
+}
+prepare_old_files() {
+  rm -rf "${work:?}/cwd" && mkdir -p "$work/cwd/frames"
+  printf 'old picture' >"$work/cwd/keep.ppm"
+  printf 'old frame' >"$work/cwd/frames/frame-000001.png"
 }
 for signal in INT TERM HUP; do
   for output in screen frames; do
     checked=$((checked + 1))
-    mkdir "$work/cwd/frames"
-    printf 'old picture' >"$work/cwd/keep.ppm"
-    printf 'old frame' >"$work/cwd/frames/frame-000001.png"
+    prepare() { prepare_old_files; }
     if [ "$output" = screen ]; then
       signalled "$signal" "$work/cwd" --size 6144x6144 --seed 1 --frames 1 --screen keep.ppm
     else
@@ -256,20 +284,30 @@ not_empty() { [ -s "$1" ]; }
 # SIGNAL WHEN ARGS...: starts the renderer in cwd with every signal at its
 # default, sends SIGNAL once WHEN (a command) holds, and gives its status.
 signal_when() {
-  local signal=$1 when=$2
+  local signal=$1 when=$2 try pid
   shift 2
-  # No core file from the signals that dump one: it would be left in the folder.
-  (cd "$work/cwd" && ulimit -c 0 && exec env --default-signal "$render" "$@" 2>"$work/log/err") &
-  local pid=$!
-  # shellcheck disable=SC2086 # WHEN is a command and its arguments
-  wait_until --busy 60 "$when before SIG$signal" gone_or "$pid" $when
-  kill -s "$signal" "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
+  for try in 1 2 3 4 5; do
+    prepare
+    # No core file from the signals that dump one: it would be left in the folder.
+    (cd "$work/cwd" && ulimit -c 0 && exec env --default-signal "$render" "$@" 2>"$work/log/err") &
+    pid=$!
+    # shellcheck disable=SC2086 # WHEN is a command and its arguments
+    wait_until --busy 300 "$when before SIG$signal" gone_or "$pid" $when
+    # shellcheck disable=SC2086 # WHEN is a command and its arguments
+    if caught "$pid" $when; then
+      kill -s "$signal" "$pid" 2>/dev/null
+      kill -CONT "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+      return
+    fi
+    say "SIG$signal: the renderer finished before it was held ($when; try $try)"
+  done
+  return 254
 }
 # The signals of a fault, sent from outside, end it the same way.
 for signal in QUIT USR1 USR2 PIPE ALRM SEGV BUS ILL FPE TRAP SYS; do
   checked=$((checked + 1))
-  printf 'old picture' >"$work/cwd/keep.ppm"
+  prepare() { rm -rf "${work:?}/cwd" && mkdir "$work/cwd" && printf 'old picture' >"$work/cwd/keep.ppm"; }
   signal_when "$signal" "has_bytes $work/cwd" --size 4096x4096 --seed 1 --frames 1 --screen keep.ppm
   status=$?
   want=$((128 + $(kill -l "$signal")))
@@ -287,8 +325,11 @@ done
 new_size=$(stat -c %s "$work/log/new.ppm")
 for signal in TERM INT SEGV BUS ILL FPE TRAP SYS; do
   checked=$((checked + 1))
-  : >"$work/cwd/linked.ppm"
-  ln "$work/cwd/linked.ppm" "$work/cwd/second.ppm"
+  prepare() {
+    rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
+    : >"$work/cwd/linked.ppm"
+    ln "$work/cwd/linked.ppm" "$work/cwd/second.ppm"
+  }
   signal_when "$signal" "not_empty $work/cwd/linked.ppm" \
     --size 4096x4096 --seed 1 --frames 1 --screen linked.ppm
   status=$?

@@ -320,7 +320,8 @@ wait "$listener" 2>/dev/null
 # An X server stopped with SIGSTOP while the saver runs on it.
 if command -v Xvfb >/dev/null; then
   for signal in TERM INT; do
-    start_xvfb xvfb_pid xvfb_display 320x240x24 10
+    start_xvfb xvfb_pid xvfb_display 320x240x24 30 ||
+      { fail "no private display to stop with SIGSTOP (SIG$signal)"; continue; }
     launch DISPLAY="$xvfb_display" -- --frames-report "$work/frames" -delay=5
     if counting wait_until 30 "3 frames on the private display" frames_at_least "$work/frames" 3; then
       kill -STOP "$xvfb_pid"
@@ -382,7 +383,7 @@ fi
 # earlier run can have left a bus; what the saver started carries its marker
 # in its environment.
 if command -v dbus-launch >/dev/null && command -v Xvfb >/dev/null; then
-  start_xvfb xvfb_pid xvfb_display 320x240x24 10
+  start_xvfb xvfb_pid xvfb_display 320x240x24 30 || fail_now "no private display for the session bus check"
   marker="VENNARK_BUS_PROBE=$$"
   launch -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work" DISPLAY="$xvfb_display" \
     "$marker" -- --frames-report "$work/frames" -delay=5

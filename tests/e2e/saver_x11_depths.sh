@@ -75,6 +75,9 @@ else
   skipped=1
 fi
 
+# Every row left is a case that must run.
+cases "$(grep -c . <<<"$cases")"
+
 # Bytes the program wrote per frame shown, by "DEPTH WINDOW SERVER": the same
 # frames cost the same bytes as core images, and a few requests through shared
 # segments (where some frames still go as core images while both segments are
@@ -194,6 +197,7 @@ while read -r depth mode expected server; do
     [ "$actual" = "$depth" ] || { fail "depth $depth: Xvfb made a display of depth $actual"; continue; }
   fi
   run_case "$depth" "$mode" "$expected" "$server"
+  case_done "depth $depth, $mode window, $server"
 done <<<"$cases"
 stop_all
 

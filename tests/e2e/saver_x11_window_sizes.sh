@@ -6,7 +6,8 @@
 # that signal (status 143). All of it on a display with MIT-SHM (shared
 # images, whose page-rounded segments hide a write past an image's end) and on
 # one without it (images in the program's own memory, as over TCP), each a
-# private Xvfb;
+# private Xvfb. Each size is a case (22 in all, counted): a case fails when the
+# frames report holds anything but one count;
 # VENNARK_LINUX_BIN is the folder of the programs (default build/linux/bin).
 set -uo pipefail
 
@@ -24,19 +25,25 @@ require Xvfb xdotool xdpyinfo python3
 [ -x "$bin/vennark" ] || fail_now "no program at $bin/vennark"
 
 server=""
+# Per display: four small windows, then a window through seven sizes.
+steps="320x240 1x1 160x120 1x1 200x40 37x23 200x150"
+read -ra step_list <<<"$steps"
+cases $((2 * (4 + ${#step_list[@]})))
 
-# read_frames: the count the program reported, in frames; a report that is not
-# one count ends the script at once.
-read_frames() {
-  frames=$(cat "$work/frames" 2>/dev/null || echo 0)
-  [[ $frames =~ ^[0-9]+$ ]] || fail_now "the frames report reads '${frames//$'\n'/\\n}', not a count"
+# frames_now WHAT: the count in the frames report (none yet: 0); fails, having
+# said what the report holds, when that is not one count.
+frames_now() {
+  local count
+  [ -s "$work/frames" ] || { echo 0; return 0; }
+  count=$(count_in "$work/frames") && { echo "$count"; return 0; }
+  fail "${server:+$server: }$1: the frames report holds $count, not one count"
+  return 1
 }
 
 # frames_go_on WHAT: the counter grows by 20 frames within 10 s, the program alive.
 frames_go_on() {
-  local from
-  read_frames
-  from=$frames
+  local from now
+  from=$(frames_now "$1") || { failures=$((failures + 1)); return 1; }
   wait_while_running "$pid" 10 "20 frames more" frames_at_least "$work/frames" $((from + 20))
   case $? in
     0) return 0 ;;
@@ -45,8 +52,8 @@ frames_go_on() {
       return 1
       ;;
   esac
-  read_frames
-  fail "${server:+$server: }$1: $((frames - from)) frames in 10 s"
+  now=$(frames_now "$1") || { failures=$((failures + 1)); return 1; }
+  fail "${server:+$server: }$1: $((now - from)) frames in 10 s"
   return 1
 }
 
@@ -109,27 +116,32 @@ for server in "with MIT-SHM" "without MIT-SHM"; do
     start "${size%x*}" "${size#*x}"
     frames_go_on "a ${size} window" && say "$server: a $size window shows frames"
     stop "a $size window"
+    case_done "$server: a $size window"
   done
 
   # Sizes that are not whole 16-pixel cells, shrinking as well as growing.
   start 1 1
   frames_go_on "growing window at 1x1"
-  steps="320x240 1x1 160x120 1x1 200x40 37x23 200x150"
-  for size in $steps; do
+  for size in "${step_list[@]}"; do
     resize "${size%x*}" "${size#*x}"
-    frames_go_on "growing window at $size" || break
-    # Rings are sure to cross a window of 40 x 40 and more within the wait.
-    if [ "${size%x*}" -ge 40 ] && [ "${size#*x}" -ge 40 ]; then
-      rings_shown "growing window at $size" || break
+    # A size that fails ends the growing window's cases (those left did not run).
+    if frames_go_on "growing window at $size"; then
+      # Rings are sure to cross a window of 40 x 40 and more within the wait.
+      if [ "${size%x*}" -ge 40 ] && [ "${size#*x}" -ge 40 ]; then
+        rings_shown "growing window at $size"
+      fi
+      if [ "$size" != 1x1 ]; then
+        got=$($pixels lit "$window")
+        [[ $got == "$size "* ]] || fail "${server:+$server: }the window is not $size: $got"
+      fi
     fi
-    if [ "$size" != 1x1 ]; then
-      got=$($pixels lit "$window")
-      [[ $got == "$size "* ]] || { fail "${server:+$server: }the window is not $size: $got"; break; }
-    fi
+    before=$failures_before_case
+    case_done "$server: growing window at $size"
+    [ "$failures" -eq "$before" ] || break
     say "$server: the window made $size: $($pixels lit "$window")"
   done
   stop "growing window"
   stop_xvfb "${xvfb_pid:-}"
 done
 
-finish "all cases pass"
+finish

@@ -8,7 +8,13 @@
 # fail_now TEXT: says TEXT and ends the script with 1 (for a failure that
 # leaves nothing to check after it).
 # finish [TEXT]: at the end: says how many failed and returns 1, or says TEXT
-# (when given) and returns 0.
+# (when given) and returns 0. With cases N declared, it first says "P passed,
+# F failed" of the cases and fails unless exactly N cases ran.
+# cases N: the script runs N cases (a table's rows, sizes, signals).
+# case_done NAME: one case ended; it passed unless a failure was counted since
+# the case before it ended.
+# count_in FILE: prints the one whole number FILE holds (a count the program
+# reports); fails, printing what it read, when it holds anything else.
 # counting COMMAND...: runs COMMAND, which says why when it fails, and counts
 # its failure.
 # require TOOL...: ends the script with 77 (cannot run here), naming the first
@@ -16,6 +22,7 @@
 # for the tools the script must always have.
 check_name=${check_name:-$(basename "$0" .sh)}
 failures=0
+cases_expected="" cases_passed=0 cases_failed=0 failures_before_case=0
 
 say() { echo "$check_name: $*" >&2; }
 
@@ -29,7 +36,32 @@ fail_now() {
   exit 1
 }
 
+cases() { cases_expected=$1; }
+
+case_done() {
+  if [ "$failures" -gt "$failures_before_case" ]; then
+    cases_failed=$((cases_failed + 1))
+    say "FAILED: $*"
+  else
+    cases_passed=$((cases_passed + 1))
+  fi
+  failures_before_case=$failures
+}
+
+count_in() {
+  local text
+  text=$(cat "$1" 2>/dev/null) || { echo "no file"; return 1; }
+  [[ $text =~ ^[0-9]+$ ]] || { printf '%q' "$text"; return 1; }
+  echo "$((10#$text))"
+}
+
 finish() {
+  if [ -n "$cases_expected" ]; then
+    say "$cases_passed passed, $cases_failed failed"
+    if [ $((cases_passed + cases_failed)) -ne "$cases_expected" ]; then
+      fail "ran $((cases_passed + cases_failed)) of $cases_expected cases"
+    fi
+  fi
   if [ "$failures" -gt 0 ]; then
     say "$failures failure(s)"
     return 1

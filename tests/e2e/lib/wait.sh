@@ -2,7 +2,7 @@
 # Sourced by the scripts that wait for something: every wait has a limit and
 # says what it waited for.
 # wait_until [--busy] SECONDS WHAT COMMAND...: polls COMMAND until it succeeds,
-# at most SECONDS, every 50 ms (with --busy without a pause, for a state that
+# at most SECONDS (whole seconds), every 50 ms (with --busy without a pause, for a state that
 # lasts only moments). Returns 1 at the limit, having said "gave up waiting S s
 # for WHAT".
 # wait_while_running PID SECONDS WHAT COMMAND...: wait_until COMMAND succeeds,
@@ -19,6 +19,11 @@
 # PID runs, for a visible X window that `xdotool search --onlyvisible SEARCH...`
 # finds, and prints the first. Returns 1, having printed nothing, when none
 # showed in time or the child ended; what to say then is the caller's.
+# hold PID COMMAND...: stops the child PID (SIGSTOP) where it is, for a signal
+# that must reach it in that state; returns 0 when it is stopped and COMMAND
+# still succeeds, 1 when it ended before it stopped or COMMAND no longer
+# succeeds (it then runs on: the moment was missed, try again). A signal sent
+# while it is held comes when SIGCONT lets it go on.
 # end_process PID [SECONDS]: asks the child PID to end (SIGTERM), kills it when it
 # still runs SECONDS later (default 3), and reaps it. Returns at once when it has
 # already ended.
@@ -27,7 +32,14 @@ not_running() { ! kill -0 "$1" 2>/dev/null; }
 wait_until() {
   local pause=0.05
   [ "$1" = --busy ] && { pause=""; shift; }
-  local limit=$1 what=$2 deadline=$((${EPOCHREALTIME/./} + $1 * 1000000))
+  local limit=$1 what=$2 deadline
+  # Whole seconds: a fraction would be an error in the arithmetic below,
+  # which would end the wait at once as if the command had succeeded.
+  [[ $limit =~ ^[0-9]+$ ]] || {
+    echo "${check_name:-$(basename "$0")}: wait_until: the limit '$limit' is not whole seconds (waiting for $what)" >&2
+    return 1
+  }
+  deadline=$((${EPOCHREALTIME/./} + limit * 1000000))
   shift 2
   until "$@"; do
     if [ "${EPOCHREALTIME/./}" -ge "$deadline" ]; then
@@ -67,6 +79,28 @@ wait_frames() {
   fi
   shown=$(cat "$file" 2>/dev/null)
   echo "${check_name:-$(basename "$0")}: wanted $count frames within $limit s; the program showed ${shown:-none}" >&2
+  return 1
+}
+
+# process_state PID: R, S, T (stopped), Z (ended, not yet reaped), ... or none.
+process_state() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || { echo none; return; }
+  stat=${stat##*) }
+  echo "${stat%% *}"
+}
+
+stopped_or_ended() { [[ $(process_state "$1") == [TtZ] || $(process_state "$1") == none ]]; }
+
+hold() {
+  local pid=$1
+  shift
+  kill -STOP "$pid" 2>/dev/null || return 1
+  wait_until 10 "process $pid to stop" stopped_or_ended "$pid" || return 1
+  if [[ $(process_state "$pid") == [Tt] ]] && "$@"; then
+    return 0
+  fi
+  kill -CONT "$pid" 2>/dev/null
   return 1
 }
 
