@@ -23,7 +23,7 @@ page=$bin/../man/vennark.6
 [ -f "$page" ] || fail_now "no manual page $page (make linux)"
 require_or_fail man col
 work=$(mktemp -d)
-xvfb_pid=
+xvfb_pid="" display=""  # set by start_xvfb
 trap 'stop_xvfb "$xvfb_pid"; rm -rf "$work"' EXIT
 cases=0
 

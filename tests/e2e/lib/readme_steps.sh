@@ -16,8 +16,8 @@
 # After a block with `make install`, the installed program answers --version
 # and the files are where the Debian package puts them; after `make uninstall`,
 # the root's files are as they were before `make install`; after the package's
-# install, dpkg has it and it answers --version; after its removal, none of
-# its files is left.
+# install, dpkg has it, it answers --version and lintian (where there is one)
+# finds no error or warning in it; after its removal, none of its files is left.
 # Usage: tests/e2e/lib/readme_steps.sh ROOT   (ROOT: a pristine Debian 12 root,
 # left as it is: the steps run in a copy beside it). Exits 77 when the steps'
 # packages cannot be downloaded, 1 on a failure.
@@ -154,8 +154,8 @@ done
 grep -q '^No display found: rendered a preview' "$work/log" &&
   [ -s "$copy/home/$user/vennark/build/preview.png" ] ||
   fail "as $user, make run without a display did not say that it rendered build/preview.png: $(tail -n 3 "$work/log")"
-[ "$(stat -c %U "$copy/home/$user/vennark/build/run")" = "$user" ] ||
-  fail "as $user, build/run belongs to $(stat -c %U "$copy/home/$user/vennark/build/run")"
+[ "$(stat -c %u:%g "$copy/home/$user/vennark/build/run")" = "$user_ids" ] ||
+  fail "as $user, build/run belongs to $(stat -c %u:%g "$copy/home/$user/vennark/build/run"), not $user_ids"
 
 # Plain make after make run: the program, and the command for the rest.
 printf 'make\n' >"$work/plain-make"
@@ -180,7 +180,7 @@ mkdir -p "$copy/home/$user/vennark/build/run"
 as_user /bin/bash -c "cd /home/$user/vennark && make run" >"$work/out" 2>&1
 status=$?
 [ "$status" -ne 0 ] && [ "$(wc -l <"$work/out")" -eq 1 ] &&
-  grep -q 'build/run belongs to root, not to you' "$work/out" ||
+  grep -qF "belongs to root, not to you ($user): run make as root" "$work/out" ||
   fail "make run as $user in a build folder of root's: status $status, output: $(head -c 600 "$work/out")"
 rm -rf "$copy/home/$user/vennark/build"
 
@@ -199,6 +199,13 @@ for block in "$work"/package-steps-*; do
     in_root dpkg-query -W -f='${db:Status-Abbrev}' vennark 2>/dev/null | grep -q '^ii' ||
       fail "after '$(grep 'apt-get install' "$block")', dpkg does not have vennark installed"
     installed_as_shown "after the package's install"
+    # The package make deb makes passes lintian as make package's does.
+    if command -v lintian >/dev/null; then
+      for deb in "$copy"/root/vennark/build/package/vennark_*.deb; do
+        lintian --fail-on error,warning --no-tag-display-limit "$deb" >"$work/lintian" 2>&1 ||
+          fail "lintian on the package of make deb: $(grep -E '^[EW]: ' "$work/lintian" | head -n 20)"
+      done
+    fi
   fi
   if grep -qE '^(sudo )?apt-get remove vennark' "$block"; then
     in_root dpkg-query -W -f='${db:Status-Abbrev}' vennark 2>/dev/null | grep -q '^[ri]' &&
