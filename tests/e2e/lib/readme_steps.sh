@@ -128,12 +128,13 @@ run_block() {
 }
 
 version=$(sed -n 's/^project(vennark VERSION \([0-9.]*\).*/\1/p' "$source_tree/CMakeLists.txt")
-# installed_as_shown WHEN: the installed program answers, its files are in place.
+# installed_as_shown WHEN [MANUAL]: the installed program answers, its files
+# are in place (the manual page as MANUAL, default vennark.6).
 installed_as_shown() {
   local out path
   out=$(timeout 10 chroot "$copy" "${root_env[@]}" vennark --version 2>&1)
   [ "$out" = "vennark $version" ] || fail "$1, vennark --version printed '$out'"
-  for path in /usr/bin/vennark /usr/libexec/xscreensaver/vennark /usr/share/man/man6/vennark.6 \
+  for path in /usr/bin/vennark /usr/libexec/xscreensaver/vennark "/usr/share/man/man6/${2:-vennark.6}" \
     /usr/share/xscreensaver/config/vennark.xml /usr/share/applications/vennark.desktop \
     /usr/share/icons/hicolor/48x48/apps/vennark.png; do
     [ -e "$copy$path" ] || fail "$1, there is no $path"
@@ -198,7 +199,7 @@ for block in "$work"/package-steps-*; do
   if grep -qE '^(sudo )?apt-get install \./' "$block"; then
     in_root dpkg-query -W -f='${db:Status-Abbrev}' vennark 2>/dev/null | grep -q '^ii' ||
       fail "after '$(grep 'apt-get install' "$block")', dpkg does not have vennark installed"
-    installed_as_shown "after the package's install"
+    installed_as_shown "after the package's install" vennark.6.gz
     # The package make deb makes passes lintian as make package's does.
     if command -v lintian >/dev/null; then
       for deb in "$copy"/root/vennark/build/package/vennark_*.deb; do
