@@ -37,5 +37,8 @@ void ClearSaverStopRequest();
 // it when the clean-up takes longer than two seconds. POSIX only.
 void StopSaverOnTerminate();
 void DeferSaverStopToLoop();
+// A descriptor that becomes readable once a stop signal was received, for a
+// loop that waits in poll; -1 before StopSaverOnTerminate.
+int SaverStopFd();
 // Ends the program by the stop signal it received, if any; returns otherwise.
 void EndByStopSignal();

@@ -10,19 +10,21 @@
 
 namespace {
 void OnRelease(void* data, wl_buffer*) {
-  auto* b = static_cast<WaylandBuffer*>(data);
-  b->busy = false;
-  if (b->released) b->released(b->owner, b);
+  static_cast<WaylandBuffer*>(data)->busy = false;
 }
 const wl_buffer_listener kBufferListener = {
     .release = OnRelease,
 };
 }  // namespace
 
-WaylandBuffer* MakeWaylandBuffer(int32_t width, int32_t height, void* owner,
-                                 void (*released)(void*, WaylandBuffer*)) {
+WaylandBuffer* MakeWaylandBuffer(int32_t width, int32_t height) {
+  // A pool's size is an int32_t: a larger buffer is refused, never sent cut down.
+  if (width <= 0 || height <= 0 || width > kWaylandLargestSide || height > kWaylandLargestSide) {
+    return nullptr;
+  }
   const int32_t stride = width * 4;
   const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+  if (bytes > static_cast<size_t>(INT32_MAX)) return nullptr;
   int fd = memfd_create("vennark-frame", MFD_CLOEXEC);
   if (fd < 0) return nullptr;
   void* pixels = MAP_FAILED;
@@ -43,8 +45,6 @@ WaylandBuffer* MakeWaylandBuffer(int32_t width, int32_t height, void* owner,
   b->width = width;
   b->height = height;
   b->stride = stride;
-  b->owner = owner;
-  b->released = released;
   wl_buffer_add_listener(b->buffer, &kBufferListener, b);
   return b;
 }

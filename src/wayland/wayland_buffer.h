@@ -1,6 +1,6 @@
 // The Wayland client's shared-memory buffers: XRGB8888 pixels in a memfd,
-// shared with the compositor through wl_shm, each told when the compositor
-// "release"s it.
+// shared with the compositor through wl_shm, each marked free again when the
+// compositor "release"s it.
 #pragma once
 
 #include <cstddef>
@@ -15,14 +15,11 @@ struct WaylandBuffer {
   size_t bytes;
   int32_t width, height, stride;
   bool busy;  // attached, and not yet released by the compositor
-  void* owner;
-  void (*released)(void* owner, WaylandBuffer* buffer);
 };
 
-// A buffer of that size; null when memory is short. `released` is called, with
-// `owner`, at each of the compositor's "release" events for it.
-WaylandBuffer* MakeWaylandBuffer(int32_t width, int32_t height, void* owner,
-                                 void (*released)(void* owner, WaylandBuffer* buffer));
+// A buffer of that size; null when memory is short or it is larger than the
+// largest picture.
+WaylandBuffer* MakeWaylandBuffer(int32_t width, int32_t height);
 void DestroyWaylandBuffer(WaylandBuffer* buffer);
 // Attaches the buffer to the surface, damages the rectangles (in buffer
 // pixels: x, y, width, height each) and commits; the buffer is busy until its release.

@@ -5,11 +5,15 @@
 #include "wayland/wayland_client.h"
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -48,13 +52,29 @@ struct WaylandWishes {
   bool outputChosen;
   uint32_t chosenName;
   bool pointerHidden;
-  void (*focusChanged)(wl_surface*, bool);
-  void (*lostHook)();
-  void (*outputChanged)(WaylandOutput*);
-  void (*outputRemoved)(WaylandOutput*);
+  // Every subscriber of each, in the order they subscribed.
+  std::vector<void (*)(wl_surface*, bool)> focusChanged;
+  std::vector<void (*)()> lost;
+  std::vector<void (*)(WaylandOutput*)> outputChanged;
+  std::vector<void (*)(WaylandOutput*)> outputRemoved;
 };
 WaylandWishes wishes;
 bool compositorSilent = false;  // the last connection timed out
+bool chosenOutputGone = false;  // the last connection found the chosen output gone
+
+// Calls every subscriber; one may subscribe or leave while they are called.
+template <typename... Arguments>
+void Tell(const std::vector<void (*)(Arguments...)>& subscribers, Arguments... arguments) {
+  const std::vector<void (*)(Arguments...)> now = subscribers;
+  for (void (*subscriber)(Arguments...) : now) subscriber(arguments...);
+}
+
+template <typename Function>
+void Subscribe(std::vector<Function>* subscribers, Function f) {
+  if (std::find(subscribers->begin(), subscribers->end(), f) == subscribers->end()) {
+    subscribers->push_back(f);
+  }
+}
 
 int64_t NowMilliseconds() {
   timespec now{};
@@ -79,13 +99,13 @@ void OnKeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl
   for (size_t i = 0; i < held->size / sizeof(uint32_t); ++i) {
     if (codes[i] < kWaylandKeyCodes) s->keys[codes[i]] = true;
   }
-  if (wishes.focusChanged) wishes.focusChanged(surface, true);
+  Tell(wishes.focusChanged, surface, true);
 }
 void OnKeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface* surface) {
   auto* s = static_cast<WaylandSeat*>(data);
   if (s->keyboardFocus == surface) s->keyboardFocus = nullptr;
   ForgetKeys(s);
-  if (wishes.focusChanged) wishes.focusChanged(surface, false);
+  Tell(wishes.focusChanged, surface, false);
 }
 void OnKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
   auto* s = static_cast<WaylandSeat*>(data);
@@ -177,7 +197,7 @@ void OnOutputDone(void* data, wl_output*) {
   o->height = o->pendingHeight;
   o->scale = o->pendingScale;
   o->done = true;
-  if (changed && wishes.outputChanged) wishes.outputChanged(o);
+  if (changed) Tell(wishes.outputChanged, o);
 }
 void OnOutputScale(void* data, wl_output*, int32_t factor) {
   static_cast<WaylandOutput*>(data)->pendingScale = ClampWaylandScale(factor);
@@ -254,7 +274,7 @@ void OnGlobalRemove(void*, wl_registry*, uint32_t name) {
                             [name](const WaylandOutput* o) { return o->globalName == name; });
   if (found == client.outputs.end()) return;
   WaylandOutput* o = *found;
-  if (wishes.outputRemoved) wishes.outputRemoved(o);
+  Tell(wishes.outputRemoved, o);
   client.outputs.erase(found);
   DestroyOutput(o);
 }
@@ -269,13 +289,14 @@ bool Check(int result) {
   if (client.lost) return false;
   if ((result < 0 && errno != EAGAIN) || wl_display_get_error(client.display) != 0) {
     client.lost = true;
-    if (wishes.lostHook) wishes.lostHook();
+    Tell(wishes.lost);
   }
   return !client.lost;
 }
 
-// Reads what the socket holds, waiting up to `milliseconds`, then handles it all.
-bool ReadAndDispatch(int32_t milliseconds) {
+// Reads what the socket holds, waiting up to `milliseconds` (-1: no limit) for
+// it or for one of `others`, then handles it all; the others' revents are set.
+bool ReadAndDispatch(int32_t milliseconds, pollfd* others, size_t count) {
   if (!client.display || client.lost) return false;
   wl_display* display = client.display;
   while (wl_display_prepare_read(display) != 0) {
@@ -285,13 +306,23 @@ bool ReadAndDispatch(int32_t milliseconds) {
     wl_display_cancel_read(display);
     return false;
   }
-  pollfd socket{wl_display_get_fd(display), POLLIN, 0};
-  if (poll(&socket, 1, milliseconds) > 0) {
+  std::vector<pollfd> fds{pollfd{wl_display_get_fd(display), POLLIN, 0}};
+  fds.insert(fds.end(), others, others + count);
+  int ready;
+  do {
+    ready = poll(fds.data(), fds.size(), milliseconds);
+  } while (ready < 0 && errno == EINTR && milliseconds < 0);
+  for (size_t i = 0; i < count; ++i) others[i].revents = ready > 0 ? fds[i + 1].revents : 0;
+  if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
     if (!Check(wl_display_read_events(display))) return false;
   } else {
     wl_display_cancel_read(display);
   }
   return Check(wl_display_dispatch_pending(display)) && Check(wl_display_flush(display));
+}
+
+bool ReadAndDispatch(int32_t milliseconds) {
+  return ReadAndDispatch(milliseconds, nullptr, 0);
 }
 
 void OnSyncDone(void* data, wl_callback*, uint32_t) {
@@ -317,6 +348,57 @@ bool IsAbsoluteSocket() {
   return name && name[0] == '/';
 }
 
+// The socket's path, as libwayland finds it; false when it does not fit.
+bool SocketPath(sockaddr_un* address) {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (!name || !*name) name = "wayland-0";
+  std::string path = name;
+  if (name[0] != '/') path = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + name;
+  *address = sockaddr_un{};
+  address->sun_family = AF_UNIX;
+  if (path.size() >= sizeof address->sun_path) return false;
+  std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+// Connects the socket within `milliseconds`: a compositor whose listen backlog
+// is full (hung, stopped) keeps a plain connect waiting for ever; a Unix
+// socket's connect gives up after its send timeout. -1 with errno set otherwise.
+int ConnectSocket(int32_t milliseconds) {
+  sockaddr_un address;
+  if (!SocketPath(&address)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  timeval limit{milliseconds / 1000, (milliseconds % 1000) * 1000};
+  const timeval none{0, 0};
+  int connected = -1;
+  if (setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) == 0) {
+    do {
+      connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (connected < 0 && errno == EINTR);
+  }
+  if (connected < 0 || setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+// libwayland's own lines, as the program's: one line each, escaped, with its name.
+void LogLibraryLine(const char* format, va_list arguments) {
+  char line[512];
+  std::vsnprintf(line, sizeof line, format, arguments);
+  std::string_view text = line;
+  while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  const std::string quoted = QuotedText(text);
+  std::fprintf(stderr, "vennark: libwayland: %s\n", quoted.substr(1, quoted.size() - 2).c_str());
+}
+
 // For messages: the socket's name as the user gave it, quoted.
 std::string SocketName() {
   const char* name = std::getenv("WAYLAND_DISPLAY");
@@ -325,7 +407,7 @@ std::string SocketName() {
 }  // namespace
 
 int32_t ClampWaylandSide(int32_t side) {
-  return std::clamp(side, 0, kWaylandLargestSide);
+  return std::clamp(side, 0, kWaylandLargestToldSide);
 }
 
 int32_t ClampWaylandScale(int32_t scale) {
@@ -335,7 +417,7 @@ int32_t ClampWaylandScale(int32_t scale) {
 bool ConnectWayland(std::string* problem) {
   if (client.display) return true;
   client = WaylandClient{};
-  compositorSilent = false;
+  compositorSilent = chosenOutputGone = false;
   // libwayland would print a line of its own for this.
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (!IsAbsoluteSocket() && (!runtime || !*runtime)) {
@@ -343,16 +425,24 @@ bool ConnectWayland(std::string* problem) {
                ": XDG_RUNTIME_DIR is not set";
     return false;
   }
-  client.display = wl_display_connect(nullptr);
+  wl_log_set_handler_client(LogLibraryLine);
+  const int64_t deadline = NowMilliseconds() + kWaylandAnswerMilliseconds;
+  const int fd = ConnectSocket(kWaylandAnswerMilliseconds);
+  const int error = errno;
+  client.display = fd >= 0 ? wl_display_connect_to_fd(fd) : nullptr;
   if (!client.display) {
-    *problem = std::string("cannot connect to the Wayland compositor ") + SocketName() + ": " +
-               std::strerror(errno);
+    if (fd >= 0) close(fd);
+    compositorSilent = fd < 0 && error == EAGAIN;
+    *problem = compositorSilent ? std::string("the Wayland compositor ") + SocketName() +
+                                      " did not accept the connection within " +
+                                      std::to_string(kWaylandAnswerMilliseconds / 1000) + " s"
+                                : std::string("cannot connect to the Wayland compositor ") +
+                                      SocketName() + ": " + std::strerror(fd < 0 ? error : errno);
     return false;
   }
   client.registry = wl_display_get_registry(client.display);
   wl_registry_add_listener(client.registry, &kRegistryListener, nullptr);
   // The globals, then what they announce (the outputs' modes, the seat's devices).
-  const int64_t deadline = NowMilliseconds() + kWaylandAnswerMilliseconds;
   bool answered = true;
   for (int round = 0; round < 2 && answered; ++round) {
     answered =
@@ -371,6 +461,7 @@ bool ConnectWayland(std::string* problem) {
         "the Wayland compositor offers no shared-memory windows (wl_compositor 4, wl_shm, "
         "xdg_wm_base)";
   } else if (!chosen || chosen->width <= 0 || chosen->height <= 0) {
+    chosenOutputGone = wishes.outputChosen && !chosen;
     *problem = wishes.outputChosen ? "the Wayland output the saver was started for is gone"
                                    : "the Wayland compositor has no output to show the saver on";
   } else {
@@ -401,6 +492,10 @@ bool WaitForWaylandEvents(int32_t milliseconds) {
   return ReadAndDispatch(milliseconds);
 }
 
+bool WaitForWaylandEventsOr(pollfd* others, size_t count, int32_t milliseconds) {
+  return ReadAndDispatch(milliseconds, others, count);
+}
+
 bool WaylandRoundTrip(int32_t milliseconds) {
   if (!client.display || client.lost) return false;
   bool done = false;
@@ -414,12 +509,8 @@ bool WaylandRoundTrip(int32_t milliseconds) {
   return done;
 }
 
-int WaylandConnectionFd() {
-  return client.display ? wl_display_get_fd(client.display) : -1;
-}
-
 void WatchWaylandConnectionLoss(void (*lost)()) {
-  wishes.lostHook = lost;
+  Subscribe(&wishes.lost, lost);
 }
 
 wl_compositor* WaylandCompositor() {
@@ -443,16 +534,24 @@ const std::vector<WaylandOutput*>& WaylandOutputs() {
 }
 
 void WatchWaylandOutputChanges(void (*changed)(WaylandOutput*)) {
-  wishes.outputChanged = changed;
+  Subscribe(&wishes.outputChanged, changed);
 }
 
 void WatchWaylandOutputRemoval(void (*removed)(WaylandOutput*)) {
-  wishes.outputRemoved = removed;
+  Subscribe(&wishes.outputRemoved, removed);
+}
+
+void UnwatchWaylandOutputRemoval(void (*removed)(WaylandOutput*)) {
+  std::erase(wishes.outputRemoved, removed);
 }
 
 void ChooseWaylandOutput(uint32_t name) {
   wishes.outputChosen = true;
   wishes.chosenName = name;
+}
+
+bool WaylandChosenOutputGone() {
+  return chosenOutputGone;
 }
 
 WaylandOutput* WaylandChosenOutput() {
@@ -475,8 +574,12 @@ void ForgetWaylandKeyPresses() {
   if (client.seat) std::memset(client.seat->pressed, 0, sizeof client.seat->pressed);
 }
 
+void ForgetWaylandSurface(wl_surface* surface) {
+  if (client.seat && client.seat->keyboardFocus == surface) client.seat->keyboardFocus = nullptr;
+}
+
 void WatchWaylandKeyboardFocus(void (*changed)(wl_surface*, bool)) {
-  wishes.focusChanged = changed;
+  Subscribe(&wishes.focusChanged, changed);
 }
 
 void HideWaylandPointer(bool hide) {

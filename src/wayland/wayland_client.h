@@ -4,10 +4,12 @@
 // screen and keyboard bindings are thin adapters over it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+struct pollfd;
 struct wl_display;
 struct wl_compositor;
 struct wl_shm;
@@ -17,9 +19,14 @@ struct xdg_wm_base;
 struct wp_viewporter;
 struct wp_fractional_scale_manager_v1;
 
-// Largest output side and integer scale taken from a compositor: larger values
-// are clamped, so that no size or scale it sends can overflow a computation.
+// The largest side of a picture the saver shows (its device's): a mode, or a
+// configured size times the scale, above it is refused, never cut down.
 constexpr int32_t kWaylandLargestSide = 16384;
+// Sides and integer scales taken from a compositor are clamped to these, so
+// that no size or scale it sends can overflow a computation (a side times a
+// scale, or times a fraction in 120ths, stays far inside 32 bits), while a
+// side above the largest picture is still seen as such.
+constexpr int32_t kWaylandLargestToldSide = 1 << 20;
 constexpr int32_t kWaylandLargestScale = 16;
 int32_t ClampWaylandSide(int32_t side);
 int32_t ClampWaylandScale(int32_t scale);
@@ -58,8 +65,11 @@ bool WaitForWaylandEvents(int32_t milliseconds);
 // sent so far (a wl_display sync's "done"). False when it did not answer in time
 // or the connection is gone.
 bool WaylandRoundTrip(int32_t milliseconds);
-// The socket the compositor's events arrive on, for a caller's own poll.
-int WaylandConnectionFd();
+// Waits, at most `milliseconds` (-1: until something comes), for events or for
+// one of `others` to be ready; handles the events and sets the others' revents.
+// False once the connection is gone.
+bool WaitForWaylandEventsOr(pollfd* others, size_t count, int32_t milliseconds);
+// Each Watch adds a subscriber (once): every one is called, in the order they came.
 // Called once, when the connection is found gone.
 void WatchWaylandConnectionLoss(void (*lost)());
 
@@ -75,11 +85,14 @@ const std::vector<WaylandOutput*>& WaylandOutputs();
 void WatchWaylandOutputChanges(void (*changed)(WaylandOutput* output));
 // Called when an output is removed, before it is forgotten.
 void WatchWaylandOutputRemoval(void (*removed)(WaylandOutput* output));
+void UnwatchWaylandOutputRemoval(void (*removed)(WaylandOutput* output));
 // The output the program's own surface goes on: the one of registry name `name`
 // once ChooseWaylandOutput was called, else the first. Null when there is none
 // (the chosen output has gone).
 void ChooseWaylandOutput(uint32_t name);
 WaylandOutput* WaylandChosenOutput();
+// Whether the last ConnectWayland failed because the chosen output was gone.
+bool WaylandChosenOutputGone();
 
 // The Linux key codes followed: below this, every key a keyboard sends.
 constexpr uint32_t kWaylandKeyCodes = 256;
@@ -89,6 +102,8 @@ constexpr uint32_t kWaylandKeyCodes = 256;
 wl_surface* WaylandKeyboardFocus();
 bool WaylandKeyHeldOrTapped(uint32_t code);
 void ForgetWaylandKeyPresses();
+// Forgets what the client knows of a surface about to be destroyed (the keyboard's focus).
+void ForgetWaylandSurface(wl_surface* surface);
 // Called when a surface gains or loses the keyboard.
 void WatchWaylandKeyboardFocus(void (*changed)(wl_surface* surface, bool has));
 // Whether the pointer is hidden over our surfaces (as it enters them from now on).

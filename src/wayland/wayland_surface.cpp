@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 #include "fractional-scale-v1-client-protocol.h"
@@ -30,6 +31,7 @@ struct WaylandSurface {
   int32_t appliedWidth, appliedHeight;  // the viewport's destination last applied, or 0
   bool configured;
   uint32_t generation;
+  int32_t refusedWidth, refusedHeight;  // a device size above the largest picture, or 0
 };
 
 namespace {
@@ -37,7 +39,8 @@ constexpr int32_t kFractionDenominator = 120;
 constexpr int32_t kLargestFraction = kWaylandLargestScale * kFractionDenominator;
 
 std::vector<WaylandSurface*> surfaces;
-bool configureMissed = false;  // the last surface made was never configured
+bool configureMissed = false;                 // the last surface made was never configured
+int32_t refusedWidth = 0, refusedHeight = 0;  // the last size refused, or 0
 
 int32_t OutputScale() {
   const WaylandOutput* o = WaylandChosenOutput();
@@ -110,6 +113,13 @@ void ApplyConfigure(WaylandSurface* s) {
              : wholeOutput        ? output->height
                                   : s->wantedHeight;
   }
+  if (width > kWaylandLargestSide || height > kWaylandLargestSide) {
+    s->refusedWidth = refusedWidth = width;
+    s->refusedHeight = refusedHeight = height;
+    s->owner.changed(s->owner.data, s->width, s->height, first);
+    return;
+  }
+  s->refusedWidth = s->refusedHeight = 0;
   // A destination of the buffer's own size is none: left unset, as the
   // compositor then shows the buffer untouched.
   if (destinationWidth == width && destinationHeight == height && bufferScale == 1) {
@@ -208,11 +218,16 @@ WaylandSurface* MakeWaylandSurface(const char* title, bool fullscreen, int32_t w
   wl_surface_commit(s->surface);
   surfaces.push_back(s);
   configureMissed = false;
-  const int32_t step = 50;
+  // Any event wakes the wait: the limit is a deadline, not a count of wake-ups.
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const int64_t deadline =
+      static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + kWaylandAnswerMilliseconds;
   bool connected = true;
-  for (int32_t waited = 0; connected && !s->configured && waited < kWaylandAnswerMilliseconds;
-       waited += step) {
-    connected = WaitForWaylandEvents(step);
+  for (int64_t left = kWaylandAnswerMilliseconds; connected && !s->configured && left > 0;) {
+    connected = WaitForWaylandEvents(static_cast<int32_t>(left));
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    left = deadline - (static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
   }
   if (s->configured) return s;
   configureMissed = connected;
@@ -226,9 +241,12 @@ void DestroyWaylandSurface(WaylandSurface* s) {
   if (s->viewport) wp_viewport_destroy(s->viewport);
   xdg_toplevel_destroy(s->toplevel);
   xdg_surface_destroy(s->shellSurface);
+  // Nothing the client keeps may name the surface once it is gone; what the
+  // compositor still sends about it reaches no listener (its proxies are gone).
+  ForgetWaylandSurface(s->surface);
   wl_surface_destroy(s->surface);
   delete s;
-  DispatchWaylandEvents();
+  FlushWaylandRequests();
 }
 
 bool WaylandConfigureMissed() {
@@ -237,6 +255,18 @@ bool WaylandConfigureMissed() {
 
 WaylandSurfaceView ViewOfWaylandSurface(const WaylandSurface* s) {
   return WaylandSurfaceView{s->surface, s->width, s->height, s->generation};
+}
+
+bool WaylandSurfaceTooLarge(const WaylandSurface* s, int32_t* width, int32_t* height) {
+  *width = s->refusedWidth;
+  *height = s->refusedHeight;
+  return s->refusedWidth > 0;
+}
+
+bool WaylandSizeRefused(int32_t* width, int32_t* height) {
+  *width = refusedWidth;
+  *height = refusedHeight;
+  return refusedWidth > 0;
 }
 
 void FollowWaylandOutputChanges() {

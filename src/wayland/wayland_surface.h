@@ -38,6 +38,13 @@ struct WaylandSurfaceView {
   uint32_t generation;
 };
 WaylandSurfaceView ViewOfWaylandSurface(const WaylandSurface* surface);
+// Whether the compositor asked the surface for more device pixels than the
+// largest picture (a size times a scale); *width and *height say how many. Such
+// a size is never applied: the program is to refuse it.
+bool WaylandSurfaceTooLarge(const WaylandSurface* surface, int32_t* width, int32_t* height);
+// The last such size refused of any surface, also after the surface is gone;
+// false when none was.
+bool WaylandSizeRefused(int32_t* width, int32_t* height);
 
 // From now on, a new mode or scale of the program's output is followed by
 // every surface at once (the configure that comes with it, as it arrives).

@@ -25,12 +25,18 @@ require Xvfb xdotool xdpyinfo python3
 
 server=""
 
-frames_now() { cat "$work/frames" 2>/dev/null || echo 0; }
+# read_frames: the count the program reported, in frames; a report that is not
+# one count ends the script at once.
+read_frames() {
+  frames=$(cat "$work/frames" 2>/dev/null || echo 0)
+  [[ $frames =~ ^[0-9]+$ ]] || fail_now "the frames report reads '${frames//$'\n'/\\n}', not a count"
+}
 
 # frames_go_on WHAT: the counter grows by 20 frames within 10 s, the program alive.
 frames_go_on() {
   local from
-  from=$(frames_now)
+  read_frames
+  from=$frames
   wait_while_running "$pid" 10 "20 frames more" frames_at_least "$work/frames" $((from + 20))
   case $? in
     0) return 0 ;;
@@ -39,7 +45,8 @@ frames_go_on() {
       return 1
       ;;
   esac
-  fail "${server:+$server: }$1: $(($(frames_now) - from)) frames in 10 s"
+  read_frames
+  fail "${server:+$server: }$1: $((frames - from)) frames in 10 s"
   return 1
 }
 

@@ -1,29 +1,16 @@
-// Linux entry: answers --help and --version, reads the window it may be given,
-// makes sure there is a display, and hands the arguments after the program's
-// name to the program: on a Wayland compositor it runs itself once per output
-// (each copy with the Wayland bindings), on X11 it installs the SDL bindings.
+// Linux entry: answers --help and --version, and hands the rest to the role
+// the program plays (saver/linux/roles.h): a Wayland output's copy, started by
+// its parent; the parent of the copies on a Wayland compositor; or the saver
+// on X11.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <utility>
 
-#include "keyboard/sdl/sdl_keyboard.h"
-#include "keyboard/wayland/wayland_keyboard.h"
-#include "runtime/clocks.h"
 #include "runtime/long_options.h"
 #include "saver/hosted_saver.h"
-#include "saver/linux/how_to_leave.h"
+#include "saver/linux/roles.h"
 #include "saver/linux/run_options.h"
-#include "saver/linux/run_with_options.h"
-#include "saver/linux/wayland_outputs.h"
-#include "saver/program.h"
-#include "saver/sdl/display.h"
-#include "saver/sdl/xscreensaver_options.h"
-#include "screen/device.h"
-#include "wayland/wayland_client.h"
-#include "window/sdl/sdl_host.h"
-#include "window/wayland/wayland_host.h"
 
 namespace {
 constexpr const char* kUsage =
@@ -54,10 +41,13 @@ constexpr const char* kUsage =
     "through shared memory, sharper and cheaper than through Xwayland. Otherwise,\n"
     "and for -root, -window-id and XSCREENSAVER_WINDOW, it uses X11 (DISPLAY).\n"
     "\n"
-    "On Wayland every output gets a saver of its own, and outputs plugged in\n"
-    "later get one too. Escape on any output ends them all; keypad minus and plus\n"
-    "act on the output where they are pressed. A compositor that does not answer\n"
-    "within 3 s is given up, and X11 tried where DISPLAY is set.\n"
+    "On Wayland every output gets a saver of its own (a process named vennark), up\n"
+    "to 8 outputs, and outputs plugged in later get one too; outputs beyond 8 get a\n"
+    "line saying so. Escape on any output ends them all; keypad minus and plus act\n"
+    "on the output where they are pressed. An output unplugged takes its saver\n"
+    "away; a saver that dies otherwise (killed) ends the others, with exit code 1.\n"
+    "A compositor that does not answer within 3 s, connecting included, is given\n"
+    "up, and X11 tried where DISPLAY is set.\n"
     "\n"
     "For tests and benchmarks (the Linux program only):\n";
 
@@ -85,32 +75,6 @@ bool HasArgument(int argc, char** argv, const char* wanted) {
   }
   return false;
 }
-
-// The compositor went away while the saver ran, unless it had been asked to stop.
-bool compositorLost = false;
-// The output of a copy started for one output went away.
-bool outputGone = false;
-
-void OnCompositorLost() {
-  if (!SaverStopRequested()) compositorLost = true;
-  RequestSaverStop();
-}
-
-void OnOutputRemoved(WaylandOutput* output) {
-  if (output != WaylandChosenOutput()) return;
-  outputGone = true;
-  RequestSaverStop();
-}
-
-// Whether the saver goes on Wayland: the compositor WAYLAND_DISPLAY names
-// answers in time and offers what the saver needs. Where it does not, X11 is
-// tried, and *problem says why not Wayland (empty where it is not named).
-bool ConnectToWayland(std::string* problem) {
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if (!wayland || !*wayland || !ConnectWayland(problem)) return false;
-  WatchWaylandConnectionLoss(OnCompositorLost);
-  return true;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,81 +92,14 @@ int main(int argc, char** argv) {
   // From the start, so that a SIGTERM that comes early, while the display is
   // still being opened, ends the program at once (SDL then leaves it alone).
   StopSaverOnTerminate();
-  std::string problem;
-  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  RunOptions options;
-  if (!TakeRunOptions(&arguments, &options, &problem)) {
-    std::fprintf(stderr, "vennark: %s\n", problem.c_str());
-    return 2;
-  }
-  SaverCommandLine line;
-  bool given =
-      ReadSaverCommandLine(arguments, std::getenv("XSCREENSAVER_WINDOW"), &line, &problem) &&
-      line.source != WindowSource::Own;
-  if (!problem.empty()) {
-    std::fprintf(stderr, "vennark: %s\n", problem.c_str());
-    return line.mistyped ? 2 : 1;
-  }
   uint32_t outputName = 0;
-  const bool copy = ReadWaylandOutputOfCopy(&outputName);
-  if (copy) {
-    EndWithParent();
-    ChooseWaylandOutput(outputName);
-  }
+  bool reports = false;
+  const bool copy = TakeWaylandCopyArgument(&argc, &argv, &outputName, &reports);
+  SaverArguments arguments;
+  int status = 0;
+  if (!ReadSaverArguments(argc, argv, &arguments, &status)) return status;
+  if (copy) return RunWaylandOutputCopy(std::move(arguments), outputName, reports);
   std::string waylandProblem;
-  const bool wayland = !given && ConnectToWayland(&waylandProblem);
-  if (wayland && !copy) {
-    DeferSaverStopToLoop();
-    TellHowToLeave();  // once, for every output's copy
-    int status = RunOnEveryWaylandOutput(argv, &problem);
-    EndByStopSignal();
-    if (!problem.empty()) std::fprintf(stderr, "vennark: %s\n", problem.c_str());
-    return status;
-  }
-  if (wayland) {
-    InstallHostWindowSystem(StartWaylandWindows());
-    InstallGraphicsDevice(WaylandGraphicsDevice());
-    InstallKeyboardSource(WaylandKeyboard());
-    WatchWaylandOutputRemoval(OnOutputRemoved);
-  } else {
-    if (copy) {
-      // A copy has no X11 to go to: its parent found the compositor answering.
-      if (!waylandProblem.empty()) std::fprintf(stderr, "vennark: %s\n", waylandProblem.c_str());
-      return 1;
-    }
-    const char* x11 = std::getenv("DISPLAY");
-    // A compositor that does not answer is worth a word even where X11 works.
-    if (WaylandCompositorSilent() && x11 && *x11) {
-      std::fprintf(stderr, "vennark: %s; trying X11 (DISPLAY=%s)\n", waylandProblem.c_str(),
-                   QuotedText(x11).c_str());
-    }
-    if (!OpenDisplay(&problem) || !UseChosenWindow(line, &problem)) {
-      if (!waylandProblem.empty()) {
-        problem = waylandProblem + "; X11: " + problem;
-      }
-      std::fprintf(stderr, "vennark: %s\n", problem.c_str());
-      return 1;
-    }
-    InstallHostWindowSystem(SdlHostWindows());
-    InstallGraphicsDevice(X11GraphicsDevice());
-    InstallKeyboardSource(SdlKeyboard());
-  }
-  InstallSaverClock(PosixClock());
-  DeferSaverStopToLoop();
-  // In a given window the keyboard is its owner's, and Escape is not ours to read.
-  if (!given && !copy) TellHowToLeave();
-  int status = RunLinuxSaver(options, given || wayland, std::move(line.parameters), &problem);
-  EndByStopSignal();
-  // A copy's parent says so once, for all outputs.
-  if (outputGone || (compositorLost && copy)) return 1;
-  if (compositorLost) {
-    std::fputs("vennark: lost the connection to the Wayland compositor\n", stderr);
-    return 1;
-  }
-  if (status != 0 && wayland && WaylandConfigureMissing()) {
-    problem = "the Wayland compositor did not configure the saver's window within " +
-              std::to_string(kWaylandAnswerMilliseconds / 1000) + " s";
-  }
-  if (status != 0) std::fprintf(stderr, "vennark: %s\n", problem.c_str());
-  return status;
+  if (ChooseWayland(arguments, &waylandProblem)) return RunWaylandParent(arguments);
+  return RunOnX11(std::move(arguments), waylandProblem);
 }

@@ -53,5 +53,6 @@ const char* RunOptionsUsage() {
          "              until Escape (0 to 2147483647; default: no limit)\n"
          "  --frames-report FILE\n"
          "              keep the number of frames shown so far in FILE, one line\n"
-         "              rewritten after every frame\n";
+         "              rewritten whole after every frame (with several Wayland\n"
+         "              outputs, the frames of the first output covered)\n";
 }

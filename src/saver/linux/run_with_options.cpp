@@ -1,6 +1,8 @@
 // Sets up the Linux saver loop for the program's options. The counter file is
-// rewritten in place after every frame (a count only grows, so the new line
-// always covers the old), so that a reader can sample it at any moment.
+// rewritten after every frame, so that a reader can sample it at any moment and
+// always reads one whole line: in place while the count grows (the new line
+// covers the old), and as a new file renamed over it when the count starts
+// again (a shorter line would leave the old one's end behind).
 #include "saver/linux/run_with_options.h"
 
 #include <fcntl.h>
@@ -20,13 +22,34 @@
 
 namespace {
 SaverLoop loop;
-int reportFile = -1;
+struct FrameReport {
+  std::string path;
+  int file = -1;
+  int length = 0;  // of the line the file holds
+};
+FrameReport report;
 
+// A counter that cannot be written is not worth stopping the saver for.
 void ReportFrames(int64_t frames) {
   char line[32];
   int length = std::snprintf(line, sizeof line, "%lld\n", static_cast<long long>(frames));
-  // A counter that cannot be written is not worth stopping the saver for.
-  [[maybe_unused]] ssize_t written = pwrite(reportFile, line, static_cast<size_t>(length), 0);
+  if (length >= report.length) {
+    [[maybe_unused]] ssize_t written = pwrite(report.file, line, static_cast<size_t>(length), 0);
+    report.length = length;
+    return;
+  }
+  const std::string fresh = report.path + ".new";
+  int file = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (file < 0) return;
+  if (write(file, line, static_cast<size_t>(length)) != length ||
+      rename(fresh.c_str(), report.path.c_str()) != 0) {
+    close(file);
+    unlink(fresh.c_str());
+    return;
+  }
+  close(report.file);
+  report.file = file;
+  report.length = length;
 }
 
 int RunLoop() {
@@ -42,8 +65,9 @@ int RunLinuxSaver(const RunOptions& options, bool followDisplay,
   loop.seed = options.seed;
   loop.frameLimit = options.frameLimit;
   if (!options.framesReport.empty()) {
-    reportFile = open(options.framesReport.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (reportFile < 0) {
+    report = FrameReport{options.framesReport, -1, 0};
+    report.file = open(report.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (report.file < 0) {
       *error = "--frames-report: cannot write " + QuotedText(options.framesReport) + ": " +
                std::strerror(errno);
       return 1;
@@ -51,8 +75,8 @@ int RunLinuxSaver(const RunOptions& options, bool followDisplay,
     loop.frameShown = ReportFrames;
   }
   int status = RunProgram(std::move(parameters), RunLoop);
-  if (reportFile >= 0) close(reportFile);
-  reportFile = -1;
+  if (report.file >= 0) close(report.file);
+  report.file = -1;
   if (loop.noScreen) {
     *error = "cannot make a screen of " + std::to_string(loop.width) + " x " +
              std::to_string(loop.height) + " pixels ";

@@ -2,6 +2,7 @@
 // is to end) and SIGINT. After its clean-up the program ends by the signal it
 // received, so that its parent sees why it ended. Other signals keep their
 // default action.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,8 +19,9 @@ constexpr unsigned kCleanUpSeconds = 2;
 struct StopSignalState {
   volatile sig_atomic_t received;  // the signal that asked for the stop, or 0
   volatile sig_atomic_t deferred;  // the saver loop runs and has things to clean up
+  int wake[2];                     // written once a stop is requested, for a poll's sake
 };
-StopSignalState state;
+StopSignalState state{0, 0, {-1, -1}};
 
 // Async-signal-safe: the default action back, and the signal again.
 void EndBy(int signal) {
@@ -42,6 +44,8 @@ void OnStop(int signal) {
   if (state.received) return;
   state.received = signal;
   RequestSaverStop();
+  if (state.wake[1] >= 0) [[maybe_unused]]
+    ssize_t written = write(state.wake[1], "", 1);
   struct sigaction action {};
   action.sa_handler = OnCleanUpTooLong;
   sigemptyset(&action.sa_mask);
@@ -51,6 +55,9 @@ void OnStop(int signal) {
 }  // namespace
 
 void StopSaverOnTerminate() {
+  if (state.wake[0] < 0 && pipe2(state.wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    state.wake[0] = state.wake[1] = -1;
+  }
   struct sigaction action {};
   action.sa_handler = OnStop;
   sigemptyset(&action.sa_mask);
@@ -67,6 +74,10 @@ void StopSaverOnTerminate() {
 
 void DeferSaverStopToLoop() {
   state.deferred = 1;
+}
+
+int SaverStopFd() {
+  return state.wake[0];
 }
 
 void EndByStopSignal() {

@@ -3,8 +3,11 @@
 // buffer's own byte order) attached to the window's Wayland surface. Only the
 // parts changed since the last Present are copied and damaged; a buffer is
 // written only after the compositor's "release" of it, and first receives what
-// changed while it was away. Not provided: a second device, display formats
-// other than 32-bit, and a child window off its window's origin.
+// changed while it was away. A buffer is committed only when the compositor's
+// frame callback says a new frame will be shown: the saver's loop keeps its
+// pace, and what changes in between is shown with the next one. Not provided:
+// a second device, display formats other than 32-bit, and a child window off
+// its window's origin.
 #include <wayland-client.h>
 
 #include <cstring>
@@ -39,17 +42,28 @@ struct WaylandPresentation {
   UnshownRects unshown;  // changed since the last commit
   int32_t dx, dy;        // where the back buffer's origin lies on the surface
   std::vector<WaylandDamage> damage;
+  wl_callback* frame;  // asked with the last commit, until the compositor says "done"
 };
 WaylandPresentation state;
 
 MemoryScreenDevice* OpenDevice();
-void ShowChanges();
+void ShowChanges(WaylandPresentation* p);
 
-// Changes that found no free buffer are shown as soon as the compositor's
-// "release" gives one back, also while the saver holds its last picture and
-// presents no more.
-void OnReleased(void*, WaylandBuffer*) {
-  ShowChanges();
+// The compositor will show a new frame: what changed since the last commit
+// goes now, also while the saver holds its last picture and presents no more.
+void OnFrameDone(void* data, wl_callback* callback, uint32_t) {
+  auto* p = static_cast<WaylandPresentation*>(data);
+  wl_callback_destroy(callback);
+  p->frame = nullptr;
+  ShowChanges(p);
+}
+const wl_callback_listener kFrameListener = {
+    .done = OnFrameDone,
+};
+
+void ForgetFrame(WaylandPresentation* p) {
+  if (p->frame) wl_callback_destroy(p->frame);
+  p->frame = nullptr;
 }
 
 void DestroyBuffer(ShmBuffer* b) {
@@ -64,7 +78,7 @@ void DestroyBuffers() {
 
 // A buffer of the surface's size in shared memory; null when memory is short.
 ShmBuffer* MakeBuffer() {
-  WaylandBuffer* shared = MakeWaylandBuffer(state.width, state.height, nullptr, OnReleased);
+  WaylandBuffer* shared = MakeWaylandBuffer(state.width, state.height);
   if (!shared) return nullptr;
   return new ShmBuffer{shared, UnshownRects{true, {}}};
 }
@@ -87,6 +101,7 @@ bool FollowSurface(PresentedMemoryDevice* device) {
   if (!ViewWaylandSurface(state.window, &view)) return false;
   if (view.surface != state.surface || view.width != state.width || view.height != state.height) {
     DestroyBuffers();
+    ForgetFrame(&state);
     state.surface = view.surface;
     state.width = view.width;
     state.height = view.height;
@@ -101,6 +116,7 @@ bool FollowSurface(PresentedMemoryDevice* device) {
 
 void StartPresentation(WindowHandle window) {
   DestroyBuffers();
+  ForgetFrame(&state);
   state.window = window;
   state.surface = nullptr;
   state.width = state.height = 0;
@@ -122,8 +138,11 @@ void CopyRect(const MemorySurface& from, const PixelRect& r, int32_t dx, int32_t
   }
 }
 
-// Attaches the buffer with what changed since the last commit as its damage.
+// Attaches the buffer with what changed since the last commit as its damage,
+// and asks to hear when the compositor will show the next frame.
 void Commit(ShmBuffer* target) {
+  state.frame = wl_surface_frame(state.surface);
+  wl_callback_add_listener(state.frame, &kFrameListener, &state);
   state.damage.clear();
   if (state.unshown.whole) {
     state.damage.push_back(WaylandDamage{0, 0, state.width, state.height});
@@ -135,11 +154,14 @@ void Commit(ShmBuffer* target) {
   ClearUnshown(&state.unshown);
 }
 
-// Brings a free buffer up to the back buffer and shows it. Without a free
-// buffer the changes wait until the compositor releases one.
-void ShowChanges() {
+// Brings a free buffer up to the back buffer and shows it, unless the
+// compositor has yet to show the last one. Without a free buffer the changes
+// wait for the next Present or frame.
+void ShowChanges(WaylandPresentation* p) {
   MemoryScreenDevice* device = OpenDevice();
-  if (!device || !state.surface || (!state.unshown.whole && state.unshown.rects.empty())) return;
+  if (!device || !p->surface || p->frame || (!p->unshown.whole && p->unshown.rects.empty())) {
+    return;
+  }
   // A release may come after the window and its surface are gone.
   WaylandSurfaceView view;
   if (!ViewWaylandSurface(state.window, &view) || view.surface != state.surface) return;
@@ -202,7 +224,7 @@ struct WaylandGraphicsDeviceBinding : PresentedMemoryDevice {
     if (!NoteChanges(all ? std::vector<PixelRect>{surface} : rects, false)) return true;
     state.dx = dx;
     state.dy = dy;
-    ShowChanges();
+    ShowChanges(&state);
     // Sent now; what comes back is read with the next frame's events.
     return FlushWaylandRequests();
   }
@@ -211,6 +233,8 @@ struct WaylandGraphicsDeviceBinding : PresentedMemoryDevice {
     if (!NoteChanges({surface}, true)) return true;
     state.dx = to.x - from.x;
     state.dy = to.y - from.y;
+    // A stretched picture is drawn into the buffer at once, so it waits for no frame.
+    ForgetFrame(&state);
     if (ShmBuffer* target = FreeBuffer()) {
       PixelRect shown;
       if (IntersectPixelRects(to, surface, &shown)) {

@@ -55,10 +55,13 @@ struct WaylandWindows : RecordedWindows {
     return w->platform != nullptr;
   }
 
+  // The window lets go of its surface before the surface goes, so that nothing
+  // reached through the window (a keyboard's leave, a release) finds it.
   void DestroySurface(RecordedWindow* w) {
-    if (!SurfaceOf(w)) return;
-    DestroyWaylandSurface(SurfaceOf(w));
+    WaylandSurface* s = SurfaceOf(w);
+    if (!s) return;
     w->platform = nullptr;
+    DestroyWaylandSurface(s);
   }
 
   RecordedWindow* WindowOfSurface(wl_surface* surface) {
@@ -112,12 +115,26 @@ struct WaylandWindows : RecordedWindows {
     return RecordedWindows::PeekNextMessage(message);
   }
 
-  // The program's output's mode: the screen the saver covers, in device pixels.
+  // A surface asked for more device pixels than the largest picture: that size.
+  bool TooLargeSurface(int32_t* width, int32_t* height) {
+    for (RecordedWindow* w : windows) {
+      if (SurfaceOf(w) && WaylandSurfaceTooLarge(SurfaceOf(w), width, height)) return true;
+    }
+    return false;
+  }
+
+  // The program's output's mode: the screen the saver covers, in device
+  // pixels; or what a surface was asked for above the largest picture, so that
+  // the saver finds it cannot make a screen of it and says so.
   int32_t PrimaryDisplayWidth() override {
+    int32_t width, height;
+    if (TooLargeSurface(&width, &height)) return width;
     const WaylandOutput* o = WaylandChosenOutput();
     return o ? o->width : 0;
   }
   int32_t PrimaryDisplayHeight() override {
+    int32_t width, height;
+    if (TooLargeSurface(&width, &height)) return height;
     const WaylandOutput* o = WaylandChosenOutput();
     return o ? o->height : 0;
   }
