@@ -2,8 +2,8 @@
 # Vennark beside two XScreenSaver programs a Linux user might run instead,
 # greynetic and moire2 (Debian's xscreensaver-data), each on the root window of
 # a private Xvfb (depth 24) at 1920x1080 and 3840x2160, the program pinned to
-# one CPU and the X server to another (the last two this script may use), each
-# at its own default pace:
+# one CPU and the X server to another (VENNARK_BENCH_CPUS), each at its own
+# default pace:
 # - CPU per second, program plus X server, over a measured window after a
 #   warm-up (from /proc/PID/stat); for Vennark also its frames per second and
 #   the CPU per frame, since a cheaper frame at the same pause means more frames;
@@ -12,8 +12,10 @@
 # - the time from the start to the first drawing on the screen, as the Damage
 #   extension reports it (vennark-first-drawing): for greynetic and moire2 any
 #   first drawing, for Vennark its whole first frame.
-# Every program runs in turn within each round, RUNS rounds; min/median of each
-# figure, and the goals as ratios of medians from this run:
+# Every program runs in turn within each round, RUNS rounds (at least 5), the
+# order rotated by one each round so that none is always first after a
+# fresh server or last after the others warmed the caches; min/median of each
+# figure, and the goals as ratios of medians from this run only:
 # - CPU per second at most 1.0 times greynetic's at both sizes;
 # - peak memory at most 12 bytes per pixel of the screen at both sizes;
 # - first frame at most 1.2 times greynetic's first drawing at both sizes.
@@ -22,9 +24,12 @@
 #
 # Environment: VENNARK_LINUX_BIN (default build/linux/bin), VENNARK_BENCH_SECONDS
 # (measured window, default 10), VENNARK_BENCH_WARMUP (default 3),
-# VENNARK_PEER_RUNS (rounds, default 3), VENNARK_PEER_SIZES (default
-# "1920x1080 3840x2160"), VENNARK_PEER_COMPARE (another build's vennark, measured
-# beside this one as "compared", for before-and-after figures from one run).
+# VENNARK_PEER_RUNS (rounds, default and at least 5), VENNARK_PEER_SIZES
+# (default "1920x1080 3840x2160"), VENNARK_PEER_COMPARE (another build's
+# vennark, measured beside this one as "compared", for before-and-after figures
+# from one run), VENNARK_BENCH_CPUS ("PROGRAM_CPU SERVER_CPU"; default the two
+# highest-numbered CPUs of this script's affinity that no other process is
+# pinned to, so that builds pinned elsewhere do not share them).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,7 +37,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/tests/e2e/lib/all.sh"
 # shellcheck source=lib/program_cpu.sh
 source "$root/bench/lib/program_cpu.sh"
-runs=${VENNARK_PEER_RUNS:-3}
+runs=${VENNARK_PEER_RUNS:-5}
+[ "$runs" -ge 5 ] 2>/dev/null || fail_now "VENNARK_PEER_RUNS=$runs: at least 5 rounds, so that a median stands"
+
 read -r -a sizes <<<"${VENNARK_PEER_SIZES:-1920x1080 3840x2160}"
 compare=${VENNARK_PEER_COMPARE:-}
 hacks=/usr/libexec/xscreensaver
@@ -48,10 +55,47 @@ for program in "$bin/vennark" "$bin/vennark-first-drawing" "$hacks/greynetic" "$
   ${compare:+"$compare"}; do
   [ -x "$program" ] || fail_now "cannot run: no program at $program"
 done
-read -r -a cpus < <(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)))')
-[ "${#cpus[@]}" -ge 2 ] || fail_now "cannot run: two CPUs are needed, one for each side"
-program_cpu=${cpus[-2]}
-server_cpu=${cpus[-1]}
+# free_cpus: the CPUs of this script's affinity that no other program is pinned
+# to (a process whose affinity is a strict subset of the machine's; the
+# kernel's own threads, one per CPU, have no command line and do not count),
+# highest first.
+free_cpus() {
+  python3 - <<'PY'
+import os
+mine = sorted(os.sched_getaffinity(0))
+everything = set(range(os.cpu_count() or 1))
+pinned = set()
+for entry in os.listdir("/proc"):
+    if not entry.isdigit() or int(entry) == os.getpid():
+        continue
+    try:
+        with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
+            if not cmdline.read(1):
+                continue
+        with open("/proc/%s/status" % entry) as status:
+            for line in status:
+                if line.startswith("Cpus_allowed_list:"):
+                    allowed = set()
+                    for part in line.split()[1].split(","):
+                        low, _, high = part.partition("-")
+                        allowed.update(range(int(low), int(high or low) + 1))
+                    if allowed != everything:
+                        pinned |= allowed
+    except OSError:
+        pass
+print(*sorted((c for c in mine if c not in pinned), reverse=True))
+PY
+}
+if [ -n "${VENNARK_BENCH_CPUS:-}" ]; then
+  read -r program_cpu server_cpu <<<"$VENNARK_BENCH_CPUS"
+  [ -n "${server_cpu:-}" ] || fail_now "VENNARK_BENCH_CPUS='$VENNARK_BENCH_CPUS': two CPUs, the program's and the server's"
+else
+  read -r -a cpus < <(free_cpus)
+  [ "${#cpus[@]}" -ge 2 ] ||
+    fail_now "cannot run: two CPUs no other process is pinned to are needed (name them in VENNARK_BENCH_CPUS)"
+  program_cpu=${cpus[1]}
+  server_cpu=${cpus[0]}
+fi
 
 kib() {  # kib PID FIELD: a /proc/PID/status field in KiB, 0 when gone
   awk -v f="$2:" '$1 == f { print $2; found = 1 } END { if (!found) print 0 }' \
@@ -94,28 +138,39 @@ measure() {
   stop_program
 }
 
+load_before=$(cut -d" " -f1-3 /proc/loadavg)
 : >"$work/results"
 failed=0
+programs=(vennark ${compare:+compared} greynetic moire2)
 for round in $(seq "$runs"); do
+  # The order rotated by one each round.
+  shift_by=$(((round - 1) % ${#programs[@]}))
+  order=("${programs[@]:shift_by}" "${programs[@]:0:shift_by}")
   for size in "${sizes[@]}"; do
     screen=$((${size%x*} * ${size#*x}))
-    measure vennark "$size" "$round" "$screen" "$bin/vennark" --seed "$seed" -root \
-      --frames-report "$work/frames" || failed=1
-    if [ -n "$compare" ]; then
-      measure compared "$size" "$round" "$screen" "$compare" --seed "$seed" -root \
-        --frames-report "$work/frames" || failed=1
-    fi
-    measure greynetic "$size" "$round" 1 "$hacks/greynetic" -root || failed=1
-    measure moire2 "$size" "$round" 1 "$hacks/moire2" -root || failed=1
+    for name in "${order[@]}"; do
+      case $name in
+        vennark)
+          measure vennark "$size" "$round" "$screen" "$bin/vennark" --seed "$seed" -root \
+            --frames-report "$work/frames" || failed=1
+          ;;
+        compared)
+          measure compared "$size" "$round" "$screen" "$compare" --seed "$seed" -root \
+            --frames-report "$work/frames" || failed=1
+          ;;
+        *) measure "$name" "$size" "$round" 1 "$hacks/$name" -root || failed=1 ;;
+      esac
+    done
   done
 done
+load=$(cut -d' ' -f1-3 /proc/loadavg)
 
-python3 - "$work/results" "$(getconf CLK_TCK)" "$measured" "$warmup" "$program_cpu" "$server_cpu" <<'PY' || failed=1
+python3 - "$work/results" "$(getconf CLK_TCK)" "$measured" "$warmup" "$program_cpu" "$server_cpu" "$load_before" "$load" <<'PY' || failed=1
 import statistics
 import sys
 
 path, ticks = sys.argv[1], float(sys.argv[2])
-measured, warmup, program_cpu, server_cpu = sys.argv[3:7]
+measured, warmup, program_cpu, server_cpu, load_before, load_after = sys.argv[3:9]
 figures = {}  # (name, size): lists of cpu %, peak MiB, bytes/pixel, server growth MiB, first ms
 for line in open(path):
     v = line.split()
@@ -151,6 +206,8 @@ def cell(name, size, key, unit):
 
 print()
 print("Vennark beside XScreenSaver's greynetic and moire2 on the root window of Xvfb (depth 24),")
+print("load average (1, 5, 15 min) before the run: %s, after: %s; order rotated each round" %
+      (load_before, load_after))
 print("each at its default pace; the program on CPU %s, the X server on CPU %s; %d s measured"
       " after %s s; min/median of %d rounds" %
       (program_cpu, server_cpu, int(float(measured)), warmup,

@@ -123,6 +123,6 @@ GraphicsDevice& Device();
 
 // The bindings.
 GraphicsDevice* Direct3D9Device();        // Windows
-GraphicsDevice* X11GraphicsDevice();      // Linux, in an X11 window SDL made or took over
+GraphicsDevice* X11GraphicsDevice();      // Linux, in an X11 window of our client, or one handed over
 GraphicsDevice* WaylandGraphicsDevice();  // Linux, on a Wayland compositor
 GraphicsDevice* MemoryGraphicsDevice();   // headless

@@ -258,13 +258,12 @@ bool PutCore(X11Presentation* p, const X11Picture& picture, const PixelRect& rec
 }
 }  // namespace
 
-X11Presentation* StartX11Presentation(void* display, unsigned long window) {
+X11Presentation* StartX11Presentation(void* display, unsigned long window, void* visual,
+                                      int depth) {
   auto* d = static_cast<Display*>(display);
-  XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(d, window, &attributes)) return nullptr;
   int scanlinePad = 32;
-  Visual* v = attributes.visual;
-  const X11VisualDescription description = DescribeX11Visual(d, v, attributes.depth, &scanlinePad);
+  auto* v = static_cast<Visual*>(visual);
+  const X11VisualDescription description = DescribeX11Visual(d, v, depth, &scanlinePad);
   auto* p = new (std::nothrow) X11Presentation{};
   if (!p) return nullptr;
   if (!DescribeX11PixelFormat(description, &p->format)) {
@@ -274,7 +273,7 @@ X11Presentation* StartX11Presentation(void* display, unsigned long window) {
   p->display = d;
   p->window = window;
   p->visual = v;
-  p->depth = attributes.depth;
+  p->depth = depth;
   p->scanlinePad = scanlinePad;
   p->mostSignificantFirst = description.mostSignificantFirst;
   p->gc = XCreateGC(d, window, 0, nullptr);

@@ -23,9 +23,11 @@ struct X11Picture {
 struct X11Presentation;
 
 // Starts showing in `window` of `display` (an Xlib Display*, the caller's
-// connection, whose events the caller reads and passes to NoteX11Event). Null
-// when the window's visual cannot show the picture or the window is gone.
-X11Presentation* StartX11Presentation(void* display, unsigned long window);
+// connection, whose events the caller reads and passes to NoteX11Event), whose
+// visual (an Xlib Visual*) and depth the caller knows: nothing waits for the
+// server, which may still be filling a new window's background. Null when the
+// visual cannot show the picture.
+X11Presentation* StartX11Presentation(void* display, unsigned long window, void* visual, int depth);
 void EndX11Presentation(X11Presentation* presentation);
 // Shows the rectangles (window coordinates, inside width x height, the window's
 // size now) of the picture; false when nothing could be made to show them.

@@ -10,7 +10,7 @@
 #include "screen/device.h"
 #include "window/host.h"
 
-enum class GraphicsBindingKind { Memory, Sdl, Wayland, Direct3D9 };
+enum class GraphicsBindingKind { Memory, X11, Wayland, Direct3D9 };
 
 struct GraphicsBinding {
   GraphicsBindingKind kind;

@@ -9,7 +9,7 @@
 
 #include "keyboard/source.h"
 
-enum class KeyboardBindingKind { Scripted, Sdl, DirectInput };
+enum class KeyboardBindingKind { Scripted, X11, DirectInput };
 
 struct KeyboardBinding {
   KeyboardBindingKind kind;

@@ -20,7 +20,7 @@ constexpr GraphicsTolerances TolerancesOf(GraphicsBindingKind kind) {
   switch (kind) {
     case GraphicsBindingKind::Memory:
       return {0, 0};  // the blend is computed exactly, and presenting copies bytes
-    case GraphicsBindingKind::Sdl:
+    case GraphicsBindingKind::X11:
       return {0, 0};  // the memory blend, shown on a display of 8 bits a channel (the Xvfb's)
     case GraphicsBindingKind::Wayland:
       return {0, 0};  // the memory blend, shown in XRGB8888 buffers of the compositor's output
@@ -38,8 +38,8 @@ constexpr KeyboardTolerances KeyboardTolerancesOf(KeyboardBindingKind kind) {
   switch (kind) {
     case KeyboardBindingKind::Scripted:
       return {0};  // the script is the keyboard: the very next read has it
-    case KeyboardBindingKind::Sdl:
-      return {3000};  // the X server's event reaches SDL's queue when the window is pumped
+    case KeyboardBindingKind::X11:
+      return {3000};  // the X server's event is read when the connection is next read
     case KeyboardBindingKind::DirectInput:
       return {10000};  // Wine passes it through its server and the window's message queue
   }
@@ -57,12 +57,12 @@ constexpr WindowTolerances WindowTolerancesOf(WindowBindingKind kind) {
   switch (kind) {
     case WindowBindingKind::Memory:
       return {true, true, true, true};
-    case WindowBindingKind::Sdl:
-      // SDL reports no size or place for the first showing, and no move that
-      // it made itself (sizes it does report); it has no way to take the
-      // keyboard from every window; and only what the display exposes is
-      // painted, not what the program invalidates.
-      return {false, false, false, false};
+    case WindowBindingKind::X11:
+      // The X server reports no size or place for the first showing (the
+      // window is where it was made), and the program's own moves only as the
+      // server makes them; X has no way to take the keyboard from every
+      // window. What the program invalidates is painted.
+      return {false, false, false, true};
     case WindowBindingKind::Win32:
       return {true, true, true, true};
   }

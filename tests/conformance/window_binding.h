@@ -9,7 +9,7 @@
 
 #include "window/host.h"
 
-enum class WindowBindingKind { Memory, Sdl, Win32 };
+enum class WindowBindingKind { Memory, X11, Win32 };
 
 struct WindowBinding {
   WindowBindingKind kind;

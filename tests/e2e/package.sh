@@ -52,7 +52,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Description | wc -l)" -ge 2 ] || fail "the description has no long text: $(field Description)"
 depends=$(field Depends)
 IFS=, read -ra entries <<<"$depends"
-for library in libc6 libsdl2-2.0-0 libstdc++6; do
+for library in libc6 libx11-6 libxext6 libstdc++6; do
   found=
   for entry in "${entries[@]}"; do
     [[ "${entry# }" == "$library (>= "*")" ]] && found=1

@@ -120,9 +120,10 @@ rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
 checked=$((checked + 1))
 message=$(limited 0 --size 64x48 --seed 1 --frames 3 --frames-dir frames)
 status=$?
-[ "$status" = 1 ] && [ "$(wc -l <<<"$message")" = 1 ] && [ -z "$(ls -A "$work/cwd/frames")" ] ||
+# The frames folder it made is removed again, empty.
+[ "$status" = 1 ] && [ "$(wc -l <<<"$message")" = 1 ] && [ -z "$(ls -A "$work/cwd")" ] ||
   fail "frame over the file size limit: status $status, left:" \
-    "$(ls -A "$work/cwd/frames" | tr '\n' ' '), message: $message"
+    "$(cd "$work/cwd" && find . -mindepth 1 -printf '%p ' | head -c 400), message: $message"
 rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
 
 # --- too little memory (address space limited with ulimit -v, in KiB): one
@@ -374,7 +375,8 @@ if [ "$(id -u)" = 0 ] && getent passwd nobody >/dev/null && command -v setpriv >
   message=$(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
     "$render" --size 8x8 --seed 1 --frames 1 --screen "$work/sticky/theirs.ppm" 2>&1)
   status=$?
-  [ "$status" = 1 ] && [[ "$message" == *": Operation not permitted" ]] &&
+  [ "$status" = 1 ] &&
+    [ "$message" = "vennark-render: cannot write '$work/sticky/theirs.ppm': the folder '$work/sticky' is sticky: only the file's owner or the folder's may replace it: Operation not permitted" ] &&
     [ "$(cat "$work/sticky/theirs.ppm")" = "root's picture" ] &&
     [ "$(ls -A "$work/sticky")" = theirs.ppm ] ||
     fail "replacing root's file in a sticky folder as nobody: status $status, left:" \
@@ -415,6 +417,8 @@ descriptor_cases=(
   'PNG into a pipe%"$render" "${small[@]}" --sprite /dev/stdout --format png | cat >out.png%out.png%small.png'
   '/dev/fd/7%"$render" "${small[@]}" --screen /dev/fd/7 --format ppm 7>out.ppm%out.ppm%small.ppm'
   '/proc/self/fd/1%"$render" "${small[@]}" --screen /proc/self/fd/1 --format ppm >out.ppm%out.ppm%small.ppm'
+  '/proc/thread-self/fd/1, lines around it%{ printf HEADER; "$render" "${small[@]}" --screen /proc/thread-self/fd/1 --format ppm; printf TRAILER; } >out.ppm%out.ppm%framed.ppm'
+  '/proc/thread-self/fd/1, a pipe%"$render" "${small[@]}" --screen /proc/thread-self/fd/1 --format ppm | cat >out.ppm%out.ppm%small.ppm'
 )
 for case in "${descriptor_cases[@]}"; do
   IFS='%' read -r what command file want <<<"$case"
@@ -429,15 +433,19 @@ for case in "${descriptor_cases[@]}"; do
     fail "$what: status $status, $(cat "$work/log/err"); $(cmp "$work/cwd/$file" "$work/log/want" 2>&1)"
   rm -rf "${work:?}/cwd" && mkdir "$work/cwd"
 done
-# A terminal, through script(1)'s pseudo-terminal: written into, nothing made.
+# A terminal, through script(1)'s pseudo-terminal, as standard output or
+# standard input (open for reading and writing): a binary picture would be
+# garbage there, and its bytes could drive the terminal. One line, status 1,
+# nothing written, nothing made.
 if command -v script >/dev/null; then
-  checked=$((checked + 1))
-  printf -v command '%q ' "$render" "${small[@]}" --screen /dev/stdout --format ppm
-  shown=$(cd "$work/cwd" && timeout 30 script -qec "$command; echo status=\$?" /dev/null | tr -d '\r\0')
-  [ "${shown:0:7}" = $'P6\n8 6\n' ] && [[ "$shown" == *status=0 ]] &&
-    [ -z "$(ls -A "$work/cwd")" ] ||
-    fail "/dev/stdout on a terminal: $(printf '%q' "${shown:0:20}")...$(printf '%q' "${shown: -20}")," \
-      "left: $(ls -A "$work/cwd" | tr '\n' ' ')"
+  for name in /dev/stdout /dev/stdin; do
+    checked=$((checked + 1))
+    printf -v command '%q ' "$render" "${small[@]}" --screen "$name" --format ppm
+    shown=$(cd "$work/cwd" && timeout 30 script -qec "$command; echo status=\$?" /dev/null | tr -d '\r\0')
+    [ "$shown" = "vennark-render: cannot write '$name': it is a terminal, and a picture is binary: send it to a file or a pipe"$'\n'status=1 ] &&
+      [ -z "$(ls -A "$work/cwd")" ] ||
+      fail "$name on a terminal: $(printf '%q' "${shown:0:200}"), left: $(ls -A "$work/cwd" | tr '\n' ' ')"
+  done
 else
   say "SKIPPED /dev/stdout on a terminal: no script (bsdutils)"
 fi
@@ -454,7 +462,8 @@ same_cases=(
   "|--screen a.ppm --sprite a.ppm"
   "|--screen a.ppm --sprite ./a.ppm"
   "printf old >one.ppm && ln one.ppm two.ppm|--screen one.ppm --sprite two.ppm"
-  "printf old >one.ppm && ln -s one.ppm link.ppm|--screen link.ppm --sprite one.ppm"
+  "mkdir real && ln -s real link|--screen real/a.ppm --sprite link/a.ppm"
+  "|--screen /dev/stdout --sprite /proc/thread-self/fd/1 --format ppm"
   "mkdir f|--screen f/frame-000002.png --frames-dir f --frames 3"
   "mkdir f && printf old >f/frame-000003.png && ln f/frame-000003.png x.png|--sprite x.png --frames-dir f --frames 6 --every 2"
   "|--screen /dev/stdout --sprite /proc/self/fd/1 --format ppm"

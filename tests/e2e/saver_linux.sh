@@ -209,8 +209,8 @@ while IFS='|' read -r case variables; do
 done <<'NODISPLAY'
 no display variables|-u DISPLAY -u WAYLAND_DISPLAY
 no X server at DISPLAY|-u WAYLAND_DISPLAY DISPLAY=:659
-SDL dummy driver|SDL_VIDEODRIVER=dummy
-SDL offscreen driver|SDL_VIDEODRIVER=offscreen
+a DISPLAY that names no display|-u WAYLAND_DISPLAY DISPLAY=not-a-display
+no compositor at WAYLAND_DISPLAY, no DISPLAY|-u DISPLAY WAYLAND_DISPLAY=vennark-none-659
 NODISPLAY
 
 # --- SIGTERM and SIGINT end the program promptly, whatever it waits for, by

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Linux saver on a 16-bit display, where the window surface's pixels are not
-# the screen's 32-bit ones and every part shown is converted: the SDL screen
+# the screen's 32-bit ones and every part shown is converted: the X11 screen
 # tests that read the display back find the back buffer there in the bits the
 # display keeps; the program's window covers the display, 120 frames of a fixed
 # seed show rings in several colours on black, and a held Escape ends it with 0.
@@ -33,10 +33,10 @@ depth=$(xdpyinfo 2>/dev/null | awk '/depth of root window/ { print $5; exit }')
 
 
 bin=$(dirname "$saver")
-if [ -x "$bin/vennark-sdl-tests" ]; then
-  SDL_VIDEODRIVER=x11 timeout --kill-after=10 300 "$bin/vennark-sdl-tests" --gtest_brief=1 \
-    --gtest_filter='*SdlScreenTest.TheDisplayShowsTheBackBuffer*:*SdlScreenTest.AWindowMadeLarger*' ||
-    fail "the SDL screen tests failed on the 16-bit display"
+if [ -x "$bin/vennark-x11-tests" ]; then
+  timeout --kill-after=10 300 "$bin/vennark-x11-tests" --gtest_brief=1 \
+    --gtest_filter='*X11ScreenTest.TheDisplayShowsTheBackBuffer*:*X11ScreenTest.AWindowMadeLarger*' ||
+    fail "the X11 screen tests failed on the 16-bit display"
 fi
 
 "$saver" --seed 20 --frames "$frames" --frames-report "$work/frames" >"$work/out" 2>&1 &

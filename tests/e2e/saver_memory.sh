@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Linux saver on an 8192x8192 display with too little memory for its
-# screen: the SDL device's failed allocation is a failed device creation, and
+# screen: the X11 device's failed allocation is a failed device creation, and
 # the program says in one line that it cannot make a screen of that size and
 # exits with 1, never an abort (status 134), a crash or a saver without a
 # screen that runs on. Starts

@@ -2,7 +2,9 @@
 // cannot be written. Tests run as root, where read-only folders stop nothing,
 // so the faults come from a regular file in place of a folder, or a folder in
 // place of the picture.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,42 +124,136 @@ TEST_F(PictureFileTest, ANewFileTakesItsModeFromTheUmask) {
   }
 }
 
-TEST_F(PictureFileTest, WritesThroughASymbolicLinkToTheFileItNames) {
+TEST_F(PictureFileTest, ASymbolicLinkIsReplacedAndWhatItNamesKept) {
   ASSERT_EQ(mkdir((folder + "/elsewhere").c_str(), 0755), 0);
   struct Case {
     const char* link;
     const char* named;  // as the link holds it
-    const char* file;   // the file written, from the folder
   };
   const Case cases[] = {
-      {"near.ppm", "real.ppm", "real.ppm"},
-      {"far.png", "elsewhere/far-real.png", "elsewhere/far-real.png"},
-      {"chain.ppm", "near.ppm", "real.ppm"},
+      {"near.ppm", "real.ppm"},
+      {"far.png", "elsewhere/far-real.png"},
+      {"chain.ppm", "near.ppm"},
+      {"dangling.ppm", "missing.ppm"},
   };
-  for (const Case& c : cases) WriteWholeFile(folder + "/" + c.file, "old picture");
+  WriteWholeFile(folder + "/real.ppm", "old picture");
+  WriteWholeFile(folder + "/elsewhere/far-real.png", "old picture");
   for (const Case& c : cases) {
     ASSERT_EQ(symlink(c.named, (folder + "/" + c.link).c_str()), 0) << c.link;
   }
   for (const Case& c : cases) {
     std::string error;
+    ASSERT_TRUE(CheckPictureFile(folder + "/" + c.link, &error)) << error;
     ASSERT_TRUE(WritePictureFile(folder + "/" + c.link, Gradient(4, 3), &error)) << error;
     struct stat status {};
     ASSERT_EQ(lstat((folder + "/" + c.link).c_str(), &status), 0);
-    EXPECT_TRUE(S_ISLNK(status.st_mode)) << c.link;
-    EXPECT_EQ(DecodePicture(folder + "/" + c.file).rgb, Gradient(4, 3).rgb) << c.link;
+    EXPECT_TRUE(S_ISREG(status.st_mode)) << c.link;
+    EXPECT_EQ(DecodePicture(folder + "/" + c.link).rgb, Gradient(4, 3).rgb) << c.link;
   }
-  EXPECT_EQ(ListFolder(folder), (std::vector<std::string>{"chain.ppm", "elsewhere", "far.png",
-                                                          "near.ppm", "real.ppm"}));
+  EXPECT_EQ(ReadWholeFile(folder + "/real.ppm"), "old picture");
+  EXPECT_EQ(ReadWholeFile(folder + "/elsewhere/far-real.png"), "old picture");
+  EXPECT_EQ(ListFolder(folder), (std::vector<std::string>{"chain.ppm", "dangling.ppm", "elsewhere",
+                                                          "far.png", "near.ppm", "real.ppm"}));
   EXPECT_EQ(ListFolder(folder + "/elsewhere"), (std::vector<std::string>{"far-real.png"}));
 }
 
-TEST_F(PictureFileTest, ALinkToNothingIsRefused) {
-  ASSERT_EQ(symlink("missing.ppm", (folder + "/dangling.ppm").c_str()), 0);
-  std::string error;
-  EXPECT_FALSE(CheckPictureFile(folder + "/dangling.ppm", &error));
-  EXPECT_FALSE(WritePictureFile(folder + "/dangling.ppm", Gradient(2, 2), &error));
-  EXPECT_NE(error.find("symbolic link to nothing"), std::string::npos) << error;
-  EXPECT_EQ(ListFolder(folder), (std::vector<std::string>{"dangling.ppm"}));
+// The rule of fs.protected_symlinks, whatever the setting: in a sticky folder
+// that anyone may write, a link is followed only by its owner, or where it is
+// the folder owner's. The caller is root; the other user is 65534.
+TEST_F(PictureFileTest, AnotherUsersLinkInAStickyFolderIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give links and folders other owners";
+  struct Case {
+    mode_t folderMode;
+    uid_t folderOwner;
+    uid_t linkOwner;
+    bool followed;
+  };
+  const Case cases[] = {
+      {01777, 0, 65534, false},     // another user's link in /tmp
+      {01777, 65534, 65534, true},  // the folder owner's link
+      {01777, 65534, 0, true},      // the caller's own link
+      {00777, 0, 65534, true},      // not sticky
+      {01775, 0, 65534, true},      // sticky, but not writable by anyone
+  };
+  ASSERT_EQ(mkdir((folder + "/real").c_str(), 0755), 0);
+  WriteWholeFile(folder + "/real/kept.ppm", "old picture");
+  int number = 0;
+  for (const Case& c : cases) {
+    const std::string shared = folder + "/shared-" + std::to_string(number++);
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chown(shared.c_str(), c.folderOwner, 0), 0);
+    ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
+    // The link as the last name, and as a folder on the way.
+    ASSERT_EQ(symlink("../real/kept.ppm", (shared + "/file.ppm").c_str()), 0);
+    ASSERT_EQ(symlink("../real", (shared + "/into").c_str()), 0);
+    ASSERT_EQ(lchown((shared + "/file.ppm").c_str(), c.linkOwner, 0), 0);
+    ASSERT_EQ(lchown((shared + "/into").c_str(), c.linkOwner, 0), 0);
+    for (const std::string name : {"file.ppm", "into/new.ppm"}) {
+      std::string error;
+      EXPECT_EQ(CheckPictureFile(shared + "/" + name, &error), c.followed)
+          << std::oct << c.folderMode << " " << name << ": " << error;
+      if (c.followed) continue;
+      EXPECT_NE(error.find("is user 65534's, in a sticky folder that anyone may write: it is "
+                           "not followed"),
+                std::string::npos)
+          << error;
+      EXPECT_FALSE(WritePictureFile(shared + "/" + name, Gradient(2, 2), &error)) << name;
+      EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+      EXPECT_EQ(PictureFileKey(shared + "/" + name), "") << name;
+      EXPECT_EQ(ListFolder(shared), (std::vector<std::string>{"file.ppm", "into"}));
+    }
+  }
+  EXPECT_EQ(ReadWholeFile(folder + "/real/kept.ppm"), "old picture");
+  EXPECT_EQ(ListFolder(folder + "/real"), (std::vector<std::string>{"kept.ppm"}));
+}
+
+// Every name of an open descriptor is written into at its position, and is
+// known as the same file.
+TEST_F(PictureFileTest, EveryNameOfAnOpenDescriptorIsWrittenIntoAtItsPosition) {
+  const std::string path = folder + "/open.ppm";
+  WriteWholeFile(path, "");
+  const int open = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(open, 0);
+  const std::string number = std::to_string(open);
+  const std::string names[] = {"/dev/fd/" + number, "/proc/self/fd/" + number,
+                               "/proc/thread-self/fd/" + number};
+  const Picture picture{1, 1, {1, 2, 3}};
+  std::string want;
+  for (const std::string& name : names) {
+    EXPECT_EQ(PictureFileKey(name), PictureFileKey(path)) << name;
+    ASSERT_EQ(write(open, "|", 1), 1);
+    std::string error;
+    EXPECT_TRUE(CheckPictureFile(name, &error)) << error;
+    EXPECT_TRUE(WritePictureFile(name, picture, &error, PictureFormat::Ppm)) << error;
+    want += '|';
+    want.append("P6\n1 1\n255\n\x01\x02\x03", 14);
+  }
+  close(open);
+  EXPECT_EQ(ReadWholeFile(path), want);
+  EXPECT_EQ(ListFolder(folder), (std::vector<std::string>{"open.ppm"}));
+}
+
+// A terminal would show the binary picture as garbage and could be driven by
+// its bytes: refused, by the name of its descriptor or its device.
+TEST_F(PictureFileTest, ATerminalIsRefused) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string device = ptsname(master);
+  const int terminal = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  for (const std::string& name : {"/proc/self/fd/" + std::to_string(terminal), device}) {
+    std::string error;
+    EXPECT_EQ(CheckPictureFile(name, &error), name == device) << name << ": " << error;
+    EXPECT_FALSE(WritePictureFile(name, Gradient(2, 2), &error, PictureFormat::Png)) << name;
+    EXPECT_NE(error.find("it is a terminal"), std::string::npos) << error;
+  }
+  ASSERT_EQ(fcntl(master, F_SETFL, O_NONBLOCK), 0);
+  char byte = 0;
+  EXPECT_EQ(read(master, &byte, 1), -1) << "the terminal was written";
+  close(terminal);
+  close(master);
 }
 
 TEST_F(PictureFileTest, HardLinksStayOneFile) {

@@ -4,13 +4,10 @@
 #include "render_run.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <tuple>
 
@@ -67,18 +64,6 @@ std::string FrameFileName(const std::string& folder, int64_t number) {
   return folder + name;
 }
 
-bool MakeFramesFolder(const std::string& folder, std::string* error) {
-  if (mkdir(folder.c_str(), 0777) == 0) return true;
-  int fault = errno;
-  struct stat status {};
-  if (fault == EEXIST && stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-    return true;
-  }
-  *error = "cannot make the folder " + QuotedText(folder) + ": " +
-           std::strerror(fault == EEXIST ? ENOTDIR : fault);
-  return false;
-}
-
 // The number of the frame file that name in the frames folder is, or 0.
 int64_t FrameNumber(const std::string& name) {
   if (name.size() < 16 || name.compare(0, 6, "frame-") != 0) return 0;
@@ -91,10 +76,10 @@ int64_t FrameNumber(const std::string& name) {
 }
 
 // The frame file among the first `last` in the folder that is the file with
-// key, or "". A file yet to be made is told by its name in the folder; one
-// that is there, by its own key, through links or not.
+// key, or "". A file yet to be made, or a link to be replaced, is told by its
+// name in the folder; a file that is there, by its own key.
 std::string FrameWithKey(const std::string& folder, int64_t last, const std::string& key) {
-  const std::string folderKey = PictureFileKey(folder + "/.");
+  const std::string folderKey = FolderKey(folder);
   if (key.empty() || folderKey.empty()) return "";
   if (key.compare(0, folderKey.size() + 1, folderKey + "/") == 0) {
     const int64_t number = FrameNumber(key.substr(folderKey.size() + 1));
@@ -105,9 +90,8 @@ std::string FrameWithKey(const std::string& folder, int64_t last, const std::str
   while (dirent* entry = listing ? readdir(listing) : nullptr) {
     const int64_t number = FrameNumber(entry->d_name);
     if (number < 1 || number > last) continue;
-    struct stat status {};
     const std::string frame = FrameFileName(folder, number);
-    if (stat(frame.c_str(), &status) == 0 && FileKey(status) == key) {
+    if (PictureFileKey(frame) == key) {
       found = frame;
       break;
     }
@@ -140,9 +124,11 @@ bool OutputsDistinct(const RenderOptions& o, int64_t frames, std::string* error)
 }
 
 // Fails before any frame is rendered when an output could not be placed.
-// The frames folder comes first, since the other outputs may lie in it.
-bool CheckOutputs(const RenderOptions& o, std::string* error) {
-  if (!o.framesDir.empty() && (!MakeFramesFolder(o.framesDir, error) ||
+// The frames folder comes first, since the other outputs may lie in it; *made
+// says whether it was made.
+bool CheckOutputs(const RenderOptions& o, bool* made, std::string* error) {
+  *made = false;
+  if (!o.framesDir.empty() && (!MakePictureFolder(o.framesDir, made, error) ||
                                !CheckPictureFile(FrameFileName(o.framesDir, 1), error))) {
     return false;
   }
@@ -196,20 +182,9 @@ bool RenderFrames(const RenderOptions& o, int64_t frames, SaverSession* session,
   EndProgress(progress);
   return ok;
 }
-}  // namespace
 
-std::string SettingsText(const RenderOptions& options) {
-  SetProgramParameters(options.parameters);
-  ReadSettingsFromParameters();
-  return "frame_delay=" + std::to_string(FrameDelay) +
-         "\nring_count=" + std::to_string(ComputeRingCount(options.width, options.height)) + "\n";
-}
-
-int RenderPictures(const RenderOptions& o, bool showProgress, std::string* error) {
-  const int64_t frames = o.frames >= 0 ? o.frames : ComputeRingCount(o.width, o.height);
-  if (!CheckOutputs(o, error)) return kRenderWriteFailed;
-  if (!OutputsDistinct(o, frames, error)) return kRenderBadUsage;
-
+// Renders the frames and writes the pictures, once the outputs were checked.
+int RenderInto(const RenderOptions& o, int64_t frames, bool showProgress, std::string* error) {
   InstallHeadlessBindings(o.width, o.height, frames);
   if (!o.seeded) {
     // The saver seeds itself from its thread id and the tick count, as it does
@@ -245,4 +220,25 @@ int RenderPictures(const RenderOptions& o, bool showProgress, std::string* error
   TearDownSaver(&session);
   EndProgram();
   return ok ? kRenderDone : kRenderWriteFailed;
+}
+}  // namespace
+
+std::string SettingsText(const RenderOptions& options) {
+  SetProgramParameters(options.parameters);
+  ReadSettingsFromParameters();
+  return "frame_delay=" + std::to_string(FrameDelay) +
+         "\nring_count=" + std::to_string(ComputeRingCount(options.width, options.height)) + "\n";
+}
+
+int RenderPictures(const RenderOptions& o, bool showProgress, std::string* error) {
+  const int64_t frames = o.frames >= 0 ? o.frames : ComputeRingCount(o.width, o.height);
+  bool made = false;
+  int status = kRenderWriteFailed;
+  if (CheckOutputs(o, &made, error)) {
+    status = OutputsDistinct(o, frames, error) ? RenderInto(o, frames, showProgress, error)
+                                               : kRenderBadUsage;
+  }
+  // A run that fails leaves no empty folder of its own making behind.
+  if (made && status != kRenderDone) RemoveEmptyFolder(o.framesDir);
+  return status;
 }

@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   // From the start, so that a SIGTERM that comes early, while the display is
-  // still being opened, ends the program at once (SDL then leaves it alone).
+  // still being opened, ends the program at once.
   StopSaverOnTerminate();
   uint32_t outputName = 0;
   bool reports = false;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "saver/linux/run_options.h"
-#include "saver/sdl/xscreensaver_options.h"
+#include "saver/x11/xscreensaver_options.h"
 
 // The most outputs covered at once; further outputs get a line, not a copy.
 constexpr uint32_t kMostWaylandOutputs = 8;

@@ -1,8 +1,8 @@
-// Helpers of the SDL binding tests: they run on a real X display (Xvfb) with no
+// Helpers of the X11 binding tests: they run on a real X display (Xvfb) with no
 // window manager, and send real keys with xdotool.
 #pragma once
 
-#include <SDL.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,12 +21,12 @@ inline std::vector<int32_t> PumpUntil(
     for (int32_t code = PollWindowEvent(); code != 0; code = PollWindowEvent()) {
       codes.push_back(code);
     }
-    SDL_Delay(5);
+    usleep(5000);
   }
   return codes;
 }
 
-// Pumps until nothing has come for a while (longer than SDL's X11 focus delay).
+// Pumps until nothing has come for a while.
 inline std::vector<int32_t> PumpSettled() {
   size_t seen = 0;
   int quiet = 0;

@@ -1,15 +1,15 @@
-// The graphics-device suite on the SDL device in SDL windows of a real X display;
+// The graphics-device suite on the X11 device in the X11 client's windows of a real X display;
 // what was shown is read back from the X server where the window lies.
 #include "conformance/graphics_binding.h"
 
-#include <SDL.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
-#include "window/sdl/sdl_host.h"
-#include "window/sdl/sdl_window.h"
+#include "window/x11/x11_host.h"
+#include "x11/x11_client.h"
 
 namespace {
 // A channel of an X pixel under its visual's mask, scaled to 8 bits.
@@ -29,28 +29,35 @@ bool StartGraphicsBinding(GraphicsBinding* binding, std::string* whyNot) {
     *whyNot = "no X display (DISPLAY is not set)";
     return false;
   }
-  *binding = GraphicsBinding{GraphicsBindingKind::Sdl, X11GraphicsDevice(), SdlHostWindows()};
+  std::string problem;
+  if (!X11Connected() && !ConnectX11(&problem)) {
+    *whyNot = "no X display at " + std::string(display) + ": " + problem;
+    return false;
+  }
+  *binding = GraphicsBinding{GraphicsBindingKind::X11, X11GraphicsDevice(), X11HostWindows()};
   return true;
 }
 
 void StopGraphicsBinding() {
-  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  DispatchX11Events();
 }
 
 std::vector<uint32_t> ReadShownPicture(WindowHandle window, int32_t width, int32_t height,
                                        std::string* whyNot) {
-  SDL_Window* sdl = SdlWindowOf(window);
-  if (!sdl) {
-    *whyNot = "no SDL window";
+  X11Window* made = X11WindowOf(window);
+  if (!made) {
+    *whyNot = "no X11 window";
     return {};
   }
-  int x = 0, y = 0;
-  SDL_GetWindowPosition(sdl, &x, &y);
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
     *whyNot = "the X display cannot be opened";
     return {};
   }
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, X11WindowId(made), DefaultRootWindow(display), 0, 0, &x, &y,
+                        &child);
   std::vector<uint32_t> picture;
   XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
                             static_cast<unsigned>(height), AllPlanes, ZPixmap);
@@ -72,5 +79,8 @@ std::vector<uint32_t> ReadShownPicture(WindowHandle window, int32_t width, int32
 }
 
 void WaitForTheDisplay(int32_t milliseconds) {
-  SDL_Delay(static_cast<Uint32>(milliseconds));
+  // What was sent is read by the server meanwhile; its answers are taken.
+  DispatchX11Events();
+  usleep(static_cast<useconds_t>(milliseconds) * 1000);
+  DispatchX11Events();
 }

@@ -1,19 +1,19 @@
-// Real keys through the whole chain the saver uses on Linux: the SDL window,
-// the screen opened in it (the keyboard's cooperative window), SDL's keyboard
-// state read once per frame, and the key queries. Keypad minus and plus held and
+// Real keys through the whole chain the saver uses on X11: the client's window,
+// the screen opened in it (the keyboard's cooperative window), the client's
+// keys read once per frame, and the key queries. Keypad minus and plus held and
 // let go are the keyboard suite's (tests/conformance), and the order their
 // releases are reported in is the keyboard logic's (tests/unit).
 #include <gtest/gtest.h>
 
 #include "keyboard/keyboard.h"
-#include "keyboard/sdl/sdl_keyboard.h"
+#include "keyboard/x11/x11_keyboard.h"
 #include "runtime/clocks.h"
 #include "screen/device.h"
 #include "screen/screen.h"
-#include "sdl_display.h"
-#include "window/sdl/sdl_host.h"
-#include "window/sdl/sdl_window.h"
 #include "window/window.h"
+#include "window/x11/x11_host.h"
+#include "x11/x11_client.h"
+#include "x11_display.h"
 
 namespace {
 class SaverKeysTest : public testing::Test {
@@ -21,9 +21,11 @@ class SaverKeysTest : public testing::Test {
   WindowHandle window = nullptr;
 
   void SetUp() override {
-    InstallHostWindowSystem(SdlHostWindows());
+    std::string problem;
+    ASSERT_TRUE(X11Connected() || ConnectX11(&problem)) << problem;
+    InstallHostWindowSystem(X11HostWindows());
     InstallGraphicsDevice(X11GraphicsDevice());
-    InstallKeyboardSource(SdlKeyboard());
+    InstallKeyboardSource(X11Keyboard());
     InstallSaverClock(PosixClock());
     InitWindowLibrary();
     ASSERT_EQ(InitKeyboardInput(), 1);
@@ -51,7 +53,7 @@ class SaverKeysTest : public testing::Test {
       FlipFrame();
       while (PollWindowEvent() != 0) {
       }
-      SDL_Delay(5);
+      usleep(5000);
       if (done()) return true;
     }
     return false;
@@ -79,7 +81,7 @@ TEST_F(SaverKeysTest, EscapeHeldIsSeenAndItsReleaseReportedOnce) {
 TEST_F(SaverKeysTest, KeysAreNotReadWhileAnotherWindowHasTheKeyboard) {
   WindowHandle other = OpenHostWindow(1, 0, 0, 200, 100, "", 0x80000000u);
   ASSERT_NE(other, nullptr);
-  ASSERT_TRUE(FramesUntil([&] { return SDL_GetKeyboardFocus() == SdlWindowOf(other); }));
+  ASSERT_TRUE(FramesUntil([&] { return X11KeyboardFocus() == X11WindowOf(other); }));
   ASSERT_TRUE(Xdotool("keydown Escape"));
 
   for (int frame = 0; frame < 20; ++frame) {

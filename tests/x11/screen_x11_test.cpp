@@ -3,9 +3,15 @@
 // the parts that changed; the picture on the display is read back from the X
 // server (the graphics binding's reader). What every binding does alike is in
 // tests/conformance.
-#include <SDL.h>
+// GoogleTest before Xlib, whose macros (None, Bool) would break its templates.
+// clang-format off
 #include <gtest/gtest.h>
+#include <X11/Xlib.h>
+// clang-format on
 
+#include <unistd.h>
+
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +28,8 @@
 #include "screen/sprites.h"
 #include "window/host.h"
 #include "window/messages.h"
-#include "window/sdl/sdl_host.h"
-#include "window/sdl/sdl_window.h"
+#include "window/x11/x11_host.h"
+#include "x11/x11_client.h"
 
 namespace {
 // Sizes whose rows are whole chunks of 16 pixels and whose bands of 16 rows are
@@ -34,7 +40,7 @@ struct ScreenSize {
 };
 int32_t screenWidth = 160;
 int32_t screenHeight = 96;
-constexpr char kHostClass[] = "ScreenSdlTestHost";
+constexpr char kHostClass[] = "ScreenX11TestHost";
 
 intptr_t HostProcedure(WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
   return HostWindows().DefaultProcedure(w, m, wp, lp);
@@ -48,6 +54,16 @@ int64_t DisplayPixel(WindowHandle host, int32_t x, int32_t y) {
   return shown.empty() ? -1 : shown[static_cast<size_t>(y) * screenWidth + x];
 }
 
+Visual* VisualOfDisplay() {
+  Display* d = X11Display();
+  return DefaultVisual(d, DefaultScreen(d));
+}
+
+// Bits of 8 that a channel of this mask does not keep.
+int BitsLost(unsigned long mask) {
+  return std::max(0, 8 - std::popcount(mask));
+}
+
 // Where the display differs from the back buffer first, as "x,y", or "none": byte
 // for byte on a display of 8 bits a colour, else in the bits the display keeps.
 std::string FirstDifferenceFromBackBuffer(WindowHandle host) {
@@ -58,8 +74,9 @@ std::string FirstDifferenceFromBackBuffer(WindowHandle host) {
   if (shown.empty() || !back || width < screenWidth || height < screenHeight) {
     return "no picture read " + whyNot;
   }
-  const SDL_PixelFormat* format = SDL_GetWindowSurface(SdlWindowOf(host))->format;
-  const int lost[3] = {format->Bloss, format->Gloss, format->Rloss};
+  const int lost[3] = {BitsLost(VisualOfDisplay()->blue_mask),
+                       BitsLost(VisualOfDisplay()->green_mask),
+                       BitsLost(VisualOfDisplay()->red_mask)};
   for (int32_t y = 0; y < screenHeight; ++y) {
     for (int32_t x = 0; x < screenWidth; ++x) {
       const uint32_t word = shown[static_cast<size_t>(y) * screenWidth + x];
@@ -75,14 +92,16 @@ std::string FirstDifferenceFromBackBuffer(WindowHandle host) {
   return "none";
 }
 
-class SdlScreenTest : public testing::TestWithParam<ScreenSize> {
+class X11ScreenTest : public testing::TestWithParam<ScreenSize> {
  protected:
   WindowHandle host = nullptr;
 
   void SetUp() override {
     screenWidth = GetParam().width;
     screenHeight = GetParam().height;
-    InstallHostWindowSystem(SdlHostWindows());
+    std::string problem;
+    ASSERT_TRUE(X11Connected() || ConnectX11(&problem)) << problem;
+    InstallHostWindowSystem(X11HostWindows());
     InstallGraphicsDevice(X11GraphicsDevice());
     InstallSaverClock(PosixClock());
     ASSERT_NE(InitScreenSystem(), 0);
@@ -96,7 +115,7 @@ class SdlScreenTest : public testing::TestWithParam<ScreenSize> {
     EndScreenSystem();
     if (host) HostWindows().DestroyWindowOf(host);
     HostWindows().UnregisterWindowClass(kHostClass);
-    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    DispatchX11Events();
   }
 
   // The back buffer's pixel, read through a lock of the back buffer.
@@ -142,16 +161,47 @@ class SdlScreenTest : public testing::TestWithParam<ScreenSize> {
     }
   }
 
-  // Pumps SDL's events for a while, as the saver's frames do.
+  // Reads the connection for a while, as the saver's frames do.
   static void PumpEventsFor(int32_t milliseconds) {
     for (int32_t t = 0; t < milliseconds; t += 10) {
-      SDL_PumpEvents();
-      SDL_Delay(10);
+      DispatchX11Events();
+      usleep(10000);
     }
+  }
+
+  // Another client fills a corner of the window in green, as anything drawn
+  // behind the screen's back would; true once the server has done it.
+  bool PaintCornerGreenFromOutside(int32_t width, int32_t height) {
+    Display* other = XOpenDisplay(nullptr);
+    if (!other) return false;
+    XColor green{};
+    green.green = 0xFFFF;
+    green.flags = DoRed | DoGreen | DoBlue;
+    XAllocColor(other, DefaultColormap(other, DefaultScreen(other)), &green);
+    const Window window = X11WindowId(X11WindowOf(host));
+    GC gc = XCreateGC(other, window, 0, nullptr);
+    XSetForeground(other, gc, green.pixel);
+    XFillRectangle(other, window, gc, screenWidth - width, screenHeight - height,
+                   static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XFreeGC(other, gc);
+    XSync(other, False);
+    XCloseDisplay(other);
+    return true;
+  }
+
+  // Another client uncovers all of the window, as a window going away above it would.
+  bool ExposeFromOutside() {
+    Display* other = XOpenDisplay(nullptr);
+    if (!other) return false;
+    XClearArea(other, X11WindowId(X11WindowOf(host)), 0, 0, 0, 0, True);
+    XSync(other, False);
+    XCloseDisplay(other);
+    PumpEventsFor(50);
+    return true;
   }
 };
 
-TEST_P(SdlScreenTest, RedShownAtIntensity30ReadsBack30WithoutARenderer) {
+TEST_P(X11ScreenTest, RedShownAtIntensity30ReadsBack30) {
   ClearScreen(0);
   ASSERT_NE(MakeSprite(0, screenWidth, screenHeight, 8), nullptr);
   PlotRed(3, 2);
@@ -159,10 +209,9 @@ TEST_P(SdlScreenTest, RedShownAtIntensity30ReadsBack30WithoutARenderer) {
   ASSERT_EQ(FlipFrame(), 1);
   EXPECT_EQ(BackBufferPixel(3, 2), 0x1E0000u);  // 255 × 30 / 255
   EXPECT_EQ(BackBufferPixel(4, 2), 0u);
-  EXPECT_EQ(SDL_GetRenderer(SdlWindowOf(host)), nullptr) << "no OpenGL, no texture upload";
 }
 
-TEST_P(SdlScreenTest, TheDisplayShowsTheBackBuffer) {
+TEST_P(X11ScreenTest, TheDisplayShowsTheBackBuffer) {
   ClearScreen(0x204060);
   ASSERT_NE(MakeSprite(0, screenWidth, screenHeight, 8), nullptr);
   SettleFrames();
@@ -172,16 +221,11 @@ TEST_P(SdlScreenTest, TheDisplayShowsTheBackBuffer) {
 
 // What is drawn on the window behind the screen's back stays where no frame
 // changes anything, until the window is exposed: then all is shown again.
-TEST_P(SdlScreenTest, OnlyChangedPartsAreShownUntilTheWindowIsExposed) {
+TEST_P(X11ScreenTest, OnlyChangedPartsAreShownUntilTheWindowIsExposed) {
   ClearScreen(0);
   ASSERT_NE(MakeSprite(0, screenWidth, screenHeight, 8), nullptr);
   SettleFrames();
-  SDL_Window* window = SdlWindowOf(host);
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  ASSERT_NE(surface, nullptr);
-  SDL_Rect corner{screenWidth - 20, screenHeight - 12, 20, 12};
-  ASSERT_EQ(SDL_FillRect(surface, &corner, SDL_MapRGB(surface->format, 0, 255, 0)), 0);
-  ASSERT_EQ(SDL_UpdateWindowSurfaceRects(window, &corner, 1), 0);
+  ASSERT_TRUE(PaintCornerGreenFromOutside(20, 12));
 
   PlotRed(3, 2);
   ShowSprite(0, 0, 0, 30);
@@ -190,27 +234,22 @@ TEST_P(SdlScreenTest, OnlyChangedPartsAreShownUntilTheWindowIsExposed) {
   EXPECT_EQ(DisplayPixel(host, screenWidth - 5, screenHeight - 5), 0x00FF00)
       << "an unchanged part is not shown again";
 
-  // As SDL reports a part of the window uncovered.
-  SDL_Event exposed{};
-  exposed.type = SDL_WINDOWEVENT;
-  exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
-  exposed.window.windowID = SDL_GetWindowID(window);
-  ASSERT_EQ(SDL_PushEvent(&exposed), 1);
+  ASSERT_TRUE(ExposeFromOutside());
   ShowSprite(0, 0, 0, 30);
   ASSERT_EQ(FlipFrame(), 1);
   EXPECT_EQ(FirstDifferenceFromBackBuffer(host), "none");
 }
 
-TEST_P(SdlScreenTest, AWindowMadeLargerShowsAllOfThePictureAgain) {
+TEST_P(X11ScreenTest, AWindowMadeLargerShowsAllOfThePictureAgain) {
   ClearScreen(0x808080);
   ASSERT_NE(MakeSprite(0, screenWidth, screenHeight, 8), nullptr);
   RingFrames(5);
-  SDL_Window* window = SdlWindowOf(host);
-  SDL_SetWindowSize(window, screenWidth + 40, screenHeight + 30);
-  int width = 0;
+  HostWindows().SetWindowPosition(host, 0, 0, 0, screenWidth + 40, screenHeight + 30,
+                                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  int32_t width = 0;
   for (int attempt = 0; attempt < 100 && width != screenWidth + 40; ++attempt) {
     PumpEventsFor(10);
-    SDL_GetWindowSize(window, &width, nullptr);
+    width = X11WindowWidth(X11WindowOf(host));
   }
   ASSERT_EQ(width, screenWidth + 40);
   RingFrames(3);
@@ -218,7 +257,7 @@ TEST_P(SdlScreenTest, AWindowMadeLargerShowsAllOfThePictureAgain) {
 }
 
 // The saver closes its host window first and the screen later, at the end of the program.
-TEST_P(SdlScreenTest, ClosingAfterTheHostWindowIsGoneTouchesNothingOfIt) {
+TEST_P(X11ScreenTest, ClosingAfterTheHostWindowIsGoneTouchesNothingOfIt) {
   ASSERT_NE(MakeSprite(0, screenWidth, screenHeight, 8), nullptr);
   ShowSprite(0, 0, 0, 30);
   ASSERT_EQ(FlipFrame(), 1);
@@ -230,7 +269,7 @@ TEST_P(SdlScreenTest, ClosingAfterTheHostWindowIsGoneTouchesNothingOfIt) {
 // Between frames the back buffer is written whole, after the window has been shown
 // all at once: the next frame shows all of the new picture, though it shows only
 // what changed.
-TEST_P(SdlScreenTest, AClearBetweenFramesIsShownWhole) {
+TEST_P(X11ScreenTest, AClearBetweenFramesIsShownWhole) {
   ClearScreen(0x204060);
   ASSERT_NE(MakeSprite(0, screenWidth, screenHeight, 8), nullptr);
   SettleFrames();
@@ -246,6 +285,6 @@ TEST_P(SdlScreenTest, AClearBetweenFramesIsShownWhole) {
 std::string SizeName(const testing::TestParamInfo<ScreenSize>& size) {
   return std::to_string(size.param.width) + "x" + std::to_string(size.param.height);
 }
-INSTANTIATE_TEST_SUITE_P(Sizes, SdlScreenTest,
+INSTANTIATE_TEST_SUITE_P(Sizes, X11ScreenTest,
                          testing::Values(ScreenSize{160, 96}, ScreenSize{150, 90}), SizeName);
 }  // namespace

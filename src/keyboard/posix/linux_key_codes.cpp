@@ -1,7 +1,7 @@
 // Linux key codes (evdev) to DirectInput key codes. Up to the keypad's period
 // and from the 102nd key to F12 the two are the same numbers (evdev numbered
 // them after the PC's set-1 codes); the extended keys have their own.
-#include "keyboard/wayland/wayland_keyboard.h"
+#include "keyboard/linux_key_codes.h"
 
 namespace {
 struct KeyCode {

@@ -1,18 +1,19 @@
-// The keyboard suite meets SDL's keyboard on the X display the tests run on:
-// real key events sent to the X server by xdotool, and a second SDL window to
-// take the keyboard away.
+// The keyboard suite meets the X11 keyboard on the X display the tests run on:
+// real key events sent to the X server by xdotool, and a second window of the
+// program to take the keyboard away.
 #include "conformance/keyboard_binding.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
-#include "keyboard/sdl/sdl_keyboard.h"
-#include "sdl_display.h"
+#include "keyboard/x11/x11_keyboard.h"
 #include "window/host.h"
-#include "window/sdl/sdl_host.h"
-#include "window/sdl/sdl_window.h"
 #include "window/window.h"
+#include "window/x11/x11_host.h"
+#include "x11/x11_client.h"
+#include "x11_display.h"
 
 namespace {
 constexpr uint32_t kPopup = 0x80000000u;  // WS_POPUP
@@ -45,8 +46,8 @@ bool SendKeys(const char* action, const std::vector<uint8_t>& codes) {
 
 bool FocusOn(WindowHandle focused) {
   PumpUntil(
-      [&](const std::vector<int32_t>&) { return SDL_GetKeyboardFocus() == SdlWindowOf(focused); });
-  return SDL_GetKeyboardFocus() == SdlWindowOf(focused);
+      [&](const std::vector<int32_t>&) { return X11KeyboardFocus() == X11WindowOf(focused); });
+  return X11KeyboardFocus() == X11WindowOf(focused);
 }
 }  // namespace
 
@@ -56,13 +57,18 @@ bool StartKeyboardBinding(KeyboardBinding* binding, std::string* whyNot) {
     *whyNot = "no X display (DISPLAY is not set)";
     return false;
   }
-  InstallHostWindowSystem(SdlHostWindows());
+  std::string problem;
+  if (!X11Connected() && !ConnectX11(&problem)) {
+    *whyNot = "no X display at " + std::string(display) + ": " + problem;
+    return false;
+  }
+  InstallHostWindowSystem(X11HostWindows());
   InitWindowLibrary();
   int32_t w = HostWindows().PrimaryDisplayWidth(), h = HostWindows().PrimaryDisplayHeight();
   window = OpenHostWindow(0, 0, 0, w, h, "", kPopup);
-  EXPECT_NE(window, nullptr) << "no SDL window on " << display;
+  EXPECT_NE(window, nullptr) << "no window on " << display;
   EXPECT_TRUE(window && FocusOn(window)) << "the window never got the keyboard";
-  *binding = KeyboardBinding{KeyboardBindingKind::Sdl, SdlKeyboard(), window};
+  *binding = KeyboardBinding{KeyboardBindingKind::X11, X11Keyboard(), window};
   return true;
 }
 
@@ -90,12 +96,12 @@ bool MoveKeyboardAway() {
 bool BringKeyboardBack() {
   if (other) CloseHostWindow(1);
   other = nullptr;
-  SDL_SetWindowInputFocus(SdlWindowOf(window));
+  HostWindows().SetActiveWindowOf(window);
   return FocusOn(window);
 }
 
 void LetKeysArrive() {
   while (PollWindowEvent() != 0) {
   }
-  SDL_Delay(5);
+  usleep(5000);
 }

@@ -1,9 +1,8 @@
 // Reads XScreenSaver's conventions: -window-id ID wins, then -root (the window
 // in XSCREENSAVER_WINDOW, else the virtual root), then XSCREENSAVER_WINDOW
 // alone, which the daemon always sets for the programs it runs.
-#include "saver/sdl/xscreensaver_options.h"
+#include "saver/x11/xscreensaver_options.h"
 
-#include <SDL.h>
 #include <strings.h>
 
 #include <cstdio>
@@ -13,8 +12,9 @@
 #include "runtime/long_options.h"
 #include "runtime/whole_number.h"
 #include "saver/hosted_saver.h"
-#include "window/sdl/sdl_host.h"
-#include "x11/x11_window.h"
+#include "window/x11/x11_host.h"
+#include "x11/x11_client.h"
+#include "x11/x11_given_window.h"
 
 namespace {
 constexpr uint64_t kLargestWindowId = 0xFFFFFFFFu;  // X ids have 29 bits; 32 are read
@@ -123,22 +123,23 @@ bool ReadSaverCommandLine(const std::vector<std::string>& arguments, const char*
 }
 
 bool UseChosenWindow(const SaverCommandLine& line, std::string* problem) {
-  const bool x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0;
   if (line.source == WindowSource::Own) {
-    *problem = x11 ? X11PictureProblem(0) : "";
+    *problem = X11PictureProblem(0);
     return problem->empty();
   }
   uint64_t window = line.source == WindowSource::VirtualRoot ? X11VirtualRoot() : line.window;
-  if (window != 0 && HostInGivenWindow(window)) {
-    *problem = X11PictureProblem(window);
-    if (!problem->empty()) return false;
+  std::string why = "no display";
+  if (window != 0) {
+    // Said if it goes away: made now, while nothing is lost yet.
     std::snprintf(windowGone, sizeof windowGone, "vennark: the window %s (%s) went away\n",
                   Hex(window).c_str(), Origin(line.source));
-    X11OnWindowErrors(window, EndWithTheWindow);
-    return true;
+  }
+  if (window != 0 && HostInGivenWindow(window, EndWithTheWindow, &why)) {
+    *problem = X11PictureProblem(window);
+    return problem->empty();
   }
   const char* display = std::getenv("DISPLAY");
   *problem = "cannot draw in window " + Hex(window) + " (" + Origin(line.source) +
-             ") on DISPLAY=" + QuotedText(display ? display : "") + ": " + SDL_GetError();
+             ") on DISPLAY=" + QuotedText(display ? display : "") + ": " + why;
   return false;
 }

@@ -1,7 +1,7 @@
 // How the Linux program reads the window it is handed and XScreenSaver's
 // "-delay N": which window, what the saver's own parameters become, and the
 // one-line problems.
-#include "saver/sdl/xscreensaver_options.h"
+#include "saver/x11/xscreensaver_options.h"
 
 #include <gtest/gtest.h>
 
