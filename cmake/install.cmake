@@ -5,6 +5,9 @@
 #   share/xscreensaver/config/vennark.xml        its entry in XScreenSaver's settings dialog
 #   share/man/man6/vennark.6                     the manual page
 #   share/applications/vennark.desktop           the menu entry
+#   share/vennark/vennark-idle.desktop           the idle mode's autostart entry, which does
+#                                                nothing until a user links it into
+#                                                ~/.config/autostart
 #   share/icons/hicolor/NxN/apps/vennark.png     the icon at 16, 32, 48 and 256 pixels
 # vennark-render stays in the build tree: it is a tool for working on the saver.
 # The package compresses the manual page and adds share/doc/vennark/copyright
@@ -32,6 +35,8 @@ configure_file(${resources}/vennark.6.in ${CMAKE_BINARY_DIR}/man/vennark.6 @ONLY
 install(FILES ${CMAKE_BINARY_DIR}/man/vennark.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 install(FILES ${resources}/vennark.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# Not in /etc/xdg/autostart: installing must not turn the idle mode on for everyone.
+install(FILES ${resources}/vennark-idle.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/vennark)
 foreach(size 16 32 48 256)
   install(FILES ${resources}/vennark-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps

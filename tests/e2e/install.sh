@@ -43,6 +43,7 @@ share/icons/hicolor/256x256/apps/vennark.png
 share/icons/hicolor/32x32/apps/vennark.png
 share/icons/hicolor/48x48/apps/vennark.png
 share/man/man6/vennark.6
+share/vennark/vennark-idle.desktop
 share/xscreensaver/config/vennark.xml"
 actual=$(cd "$prefix" && find . ! -type d -printf '%P\n' | sort | while read -r path; do
   if [ -L "$path" ]; then echo "$path -> $(readlink "$path")"; else echo "$path"; fi
@@ -77,6 +78,30 @@ status=$?
 entry() { sed -n "s/^$1=//p" "$desktop"; }
 [ "$(entry Exec)" = vennark ] || fail "desktop entry runs '$(entry Exec)', not vennark"
 [ "$(entry Icon)" = vennark ] || fail "desktop entry's icon is '$(entry Icon)', not vennark"
+
+# The idle mode's autostart entry: valid, starting the idle mode, and kept out
+# of every autostart folder until a user links it.
+idle_entry=$prefix/share/vennark/vennark-idle.desktop
+out=$(desktop-file-validate "$idle_entry" 2>&1)
+status=$?
+[ "$status" -eq 0 ] && [ -z "$out" ] || fail "desktop-file-validate vennark-idle.desktop (status $status): $out"
+[ "$(sed -n 's/^Exec=//p' "$idle_entry")" = "vennark --idle 300" ] ||
+  fail "the autostart entry runs '$(sed -n 's/^Exec=//p' "$idle_entry")', not 'vennark --idle 300'"
+autostart=$(cd "$prefix" && find . -path '*autostart*' -printf '%P\n')
+[ -z "$autostart" ] || fail "installing put something in an autostart folder: $autostart"
+# The README's one command that turns it on, run for a user of this prefix: the
+# entry then shows in that user's autostart folder.
+enable=$(sed -n '/^<!-- idle-autostart -->$/,/^<!-- \/idle-autostart -->$/p' "$root/README.md" |
+  sed '/^<!--/d; /^```/d')
+if [ -n "$enable" ]; then
+  mkdir "$work/home"
+  HOME=$work/home sh -c "${enable//\/usr\/share/$prefix/share}" ||
+    fail "the README's command that turns the idle mode on failed: $enable"
+  [ "$(readlink -f "$work/home/.config/autostart/vennark-idle.desktop")" = "$(readlink -f "$idle_entry")" ] ||
+    fail "after the README's command the autostart folder holds no link to the entry: $(ls -l "$work/home/.config/autostart" 2>&1)"
+else
+  fail "the README holds no command between <!-- idle-autostart --> lines"
+fi
 
 # XScreenSaver's settings file.
 xml=$prefix/share/xscreensaver/config/vennark.xml
@@ -114,7 +139,8 @@ lexgrog "$page" 2>&1 | grep -q '"vennark - .' || fail "lexgrog finds no NAME lin
 text=$(col -b <"$work/page")
 for wanted in "NAME" "SYNOPSIS" "OPTIONS" "KEYS" "EXIT STATUS" "-delay=MS" "-delay MS" "-root" \
   "-window-id ID" "XSCREENSAVER_WINDOW" "--help" "--version" "Escape" "Keypad minus" \
-  "Keypad plus" "vennark -root" "Vennark $version"; do
+  "Keypad plus" "vennark -root" "Vennark $version" "--idle SECONDS" "IDLE MODE" \
+  "vennark-idle.desktop"; do
   grep -qF -- "$wanted" <<<"$text" || fail "the manual page does not show '$wanted'"
 done
 grep -qE '^ +0 ' <<<"$text" && grep -qE '^ +1 ' <<<"$text" && grep -qE '^ +2 ' <<<"$text" &&

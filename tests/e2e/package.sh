@@ -72,6 +72,7 @@ lrwxrwxrwx root/root ./usr/libexec/xscreensaver/vennark -> ../../bin/vennark
 -rw-r--r-- root/root ./usr/share/icons/hicolor/32x32/apps/vennark.png
 -rw-r--r-- root/root ./usr/share/icons/hicolor/48x48/apps/vennark.png
 -rw-r--r-- root/root ./usr/share/man/man6/vennark.6.gz
+-rw-r--r-- root/root ./usr/share/vennark/vennark-idle.desktop
 -rw-r--r-- root/root ./usr/share/xscreensaver/config/vennark.xml"
 actual=$(dpkg-deb -c "$deb" | grep -v '^d' | awk '{ $3 = $4 = $5 = ""; print }' | tr -s ' ' | sort -k3)
 [ "$actual" = "$expected" ] || fail "the package's files differ from the expected ones:

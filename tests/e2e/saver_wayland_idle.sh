@@ -3,7 +3,10 @@
 # lines and run as written on a headless sway, with its idle time of 300 s made
 # 3 s: the saver starts after that time without input; a key ends it (through
 # swayidle's resume); Escape ends it too, and it comes back only after the next
-# idle time. VENNARK_LINUX_BIN: the folder of the programs.
+# idle time. Two copies of the recipe each end their own saver on a key, and
+# none is left; the resume command run on a stale pid file, whose number now
+# belongs to another program, leaves that program alone.
+# VENNARK_LINUX_BIN: the folder of the programs.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -12,9 +15,11 @@ source "$root/tests/e2e/lib/all.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 idle=3
 work=$(mktemp -d)
-idler="" saver=""
+idler="" saver="" second="" other=""
 cleanup() {
   [ -n "$idler" ] && end_process "$idler"
+  [ -n "$second" ] && end_process "$second"
+  [ -n "$other" ] && end_process "$other"
   [ -n "$saver" ] && kill "$saver" 2>/dev/null
   stop_sway
   rm -rf "$work"
@@ -31,7 +36,8 @@ recipe=${recipe/timeout 300 /timeout $idle }
 
 start_sway "$work" 640x480 || fail_now "$sway_problem"
 sway_keyboard
-pidfile=$XDG_RUNTIME_DIR/vennark.pid
+# The recipe names its pid file after its swayidle, which bash -c became.
+pidfile=""
 
 # running PID: the process runs (an ended one that its parent, here not this
 # shell, has not reaped yet is a zombie and does not count).
@@ -62,6 +68,7 @@ wait_gone() {
 
 PATH=$bin:$PATH bash -c "$recipe" >"$work/idle.log" 2>&1 &
 idler=$!
+pidfile=$XDG_RUNTIME_DIR/vennark-swayidle-$idler.pid
 last=$(now_ms)
 wait_saver $((idle + 5)) "after $idle s without input"
 say "started $(($(now_ms) - last)) ms after the last input"
@@ -88,4 +95,41 @@ while [ "$(now_ms)" -lt $((pressed + idle * 1000 - 500)) ]; do
 done
 wait_saver $((idle + 5)) "to come back after Escape and $idle s without input"
 say "after Escape it came back $(($(now_ms) - pressed)) ms later, after the idle time"
+
+# Two copies of the recipe (an exec_always run again by a reload): each idle
+# time starts two savers, and a key ends both.
+PATH=$bin:$PATH bash -c "$recipe" >"$work/idle2.log" 2>&1 &
+second=$!
+wtype -k c
+wait_gone 3 "a key"
+# Each recipe's saver runs, as its own pid file names it.
+two_savers() {
+  [ -s "$pidfile" ] && [ -s "$XDG_RUNTIME_DIR/vennark-swayidle-$second.pid" ] &&
+    running "$(cat "$pidfile")" && running "$(cat "$XDG_RUNTIME_DIR/vennark-swayidle-$second.pid")"
+}
+wait_until $((idle + 5)) "a saver from each of two recipes" two_savers ||
+  fail_now "two recipes did not each start a saver: $(cat "$work/idle.log" "$work/idle2.log")"
+first_saver=$(cat "$pidfile")
+second_saver=$(cat "$XDG_RUNTIME_DIR/vennark-swayidle-$second.pid")
+[ "$first_saver" != "$second_saver" ] || fail_now "both recipes wrote the same saver $first_saver"
+wtype -k d
+both_gone() { ! running "$first_saver" && ! running "$second_saver"; }
+wait_until 3 "both recipes' savers to end after a key" both_gone ||
+  fail_now "a key left a saver of two recipes running: $(for p in $first_saver $second_saver; do running "$p" && echo "$p"; done)"
+say "two recipes: each started its saver and a key ended both"
+end_process "$second"
+second=""
+
+# A stale pid file: the resume command, run by a shell whose parent is this
+# script (as swayidle is the parent of its commands), finds the number of
+# another program there and leaves that program running.
+resume=$(sed -n "s/^ *resume '\(.*\)'\$/\1/p" <<<"$recipe")
+[ -n "$resume" ] || fail_now "no resume command in the recipe: '$recipe'"
+sleep 60 &
+other=$!
+echo "$other" >"$XDG_RUNTIME_DIR/vennark-swayidle-$$.pid"
+PATH=$bin:$PATH sh -c "$resume"
+running "$other" || fail_now "the resume command ended another program whose number was in a stale pid file"
+[ -e "$XDG_RUNTIME_DIR/vennark-swayidle-$$.pid" ] && fail_now "the resume command left the stale pid file"
+say "a stale pid file: the resume command left the other program running and took the file away"
 say "ok"

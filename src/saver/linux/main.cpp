@@ -1,7 +1,7 @@
 // Linux entry: answers --help and --version, and hands the rest to the role
-// the program plays (saver/linux/roles.h): a Wayland output's copy, started by
-// its parent; the parent of the copies on a Wayland compositor; or the saver
-// on X11.
+// the program plays (saver/linux/roles.h): the idle mode (--idle), which runs
+// the program again as its saver; a Wayland output's copy, started by its
+// parent; the parent of the copies on a Wayland compositor; or the saver on X11.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include "runtime/long_options.h"
 #include "saver/hosted_saver.h"
+#include "saver/linux/idle_mode.h"
 #include "saver/linux/roles.h"
 #include "saver/linux/run_options.h"
 
@@ -83,12 +84,14 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     std::fputs(RunOptionsUsage(), stdout);
     std::fputs(kUsageEnd, stdout);
+    std::fputs(IdleModeUsage(), stdout);
     return 0;
   }
   if (HasArgument(argc, argv, "--version")) {
     std::puts("vennark " VENNARK_VERSION);
     return 0;
   }
+  if (AsksForIdleMode(argc, argv)) return RunIdleMode(argc, argv);
   // From the start, so that a SIGTERM that comes early, while the display is
   // still being opened, ends the program at once.
   StopSaverOnTerminate();
