@@ -84,7 +84,7 @@ manual=$(MANWIDTH=80 man -l "$page" 2>/dev/null | col -b)
 codes() {
   case $1 in
     README) sed -nE 's/^\| (0|1|2|128\+N)[ ,|].*/\1/p' <<<"$2" ;;
-    --help) sed -n '/^Exit codes:/,$p' <<<"$2" | sed -nE 's/^  (0|1|2|128\+N) .*/\1/p' ;;
+    --help) sed -n '/^Exit codes:/,/^$/p' <<<"$2" | sed -nE 's/^  (0|1|2|128\+N) .*/\1/p' ;;
     manual) sed -n '/^EXIT STATUS/,/^[A-Z]/p' <<<"$2" | sed -nE 's/^ {7}(0|1|2|128\+N) .*/\1/p' ;;
   esac
 }
@@ -92,7 +92,7 @@ codes() {
 row() {
   case $1 in
     README) grep -E "^\| $3 " <<<"$2" ;;
-    --help) sed -n '/^Exit codes:/,$p' <<<"$2" | sed -n "/^  $3 /,/^  [0-9]/p" | sed '$d' | tr -s ' \n' ' ' ;;
+    --help) sed -n '/^Exit codes:/,/^$/p' <<<"$2" | sed -n "/^  $3 /,/^  [0-9]/p" | sed '$d' | tr -s ' \n' ' ' ;;
     manual) sed -n '/^EXIT STATUS/,/^[A-Z]/p' <<<"$2" | sed -n "/^ \{7\}$3 /,/^\$/p" | tr -s ' \n' ' ' ;;
   esac
 }
