@@ -11,7 +11,11 @@
 # with code 1 and one line; apt-get remove leaves none of its files, and a purge
 # of the dependencies it pulled in leaves the root's files as they were before.
 # Then runs the README's Linux steps in another copy of that root
-# (tests/e2e/lib/readme_steps.sh): make run, make install, make uninstall.
+# (tests/e2e/lib/readme_steps.sh): as a user without sudo (su -c
+# 'scripts/bootstrap run', make run, plain make, make install, make clean, make
+# uninstall, make's refusal of a build folder of root's), as root (make run,
+# make install, make uninstall) and the package route (make deb, apt-get
+# install of the package, apt-get remove, apt autoremove).
 # Exits 77 after the package checks when the root cannot be made or entered here
 # (not root, no debootstrap, no network to the Debian mirror).
 # Usage: tests/e2e/package.sh (VENNARK_DEBIAN_MIRROR overrides the mirror;

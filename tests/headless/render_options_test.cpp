@@ -45,6 +45,12 @@ TEST(RenderOptions, ReadsEveryOptionInBothSpellings) {
   EXPECT_TRUE(o.settings && o.help && o.version);
 }
 
+TEST(RenderOptions, EveryNameOfTheHelpAsksForIt) {
+  for (const char* name : {"--help", "-h", "-help"}) {
+    EXPECT_TRUE(Parsed({name}).help) << name;
+  }
+}
+
 TEST(RenderOptions, SizesFromOneToTheLargestSideAreAccepted) {
   const struct {
     const char* text;

@@ -89,7 +89,7 @@ bool ParseRenderOptions(const std::vector<std::string>& arguments, RenderOptions
     }
     if (argument == "--settings") {
       o.settings = true;
-    } else if (argument == "--help" || argument == "-h") {
+    } else if (argument == "--help" || argument == "-h" || argument == "-help") {
       o.help = true;
     } else if (argument == "--version") {
       o.version = true;
@@ -137,7 +137,7 @@ std::string RenderUsage() {
   return "Usage: vennark-render [--size WxH] [--seed N] [--frames N] [--screen FILE]\n"
          "                      [--sprite FILE] [--format png|ppm]\n"
          "                      [--frames-dir DIR --every K] [--settings]\n"
-         "                      [--help] [--version] [-- PARAMETERS...]\n"
+         "                      [-h | -help | --help] [--version] [-- PARAMETERS...]\n"
          "\n"
          "Runs the saver without a display, on a virtual clock (pauses are not waited\n"
          "for), and writes its pictures.\n"
@@ -158,7 +158,7 @@ std::string RenderUsage() {
          "  --every K         with --frames-dir: every K-th frame (default 1)\n"
          "  --settings        print frame_delay=N and ring_count=N for the parameters\n"
          "                    and the size, then stop\n"
-         "  --help            show this text\n"
+         "  -h, -help, --help show this text\n"
          "  --version         show the version\n"
          "  -- PARAMETERS     the saver's own command-line parameters, e.g. -delay=20;\n"
          "                    a -delay outside 0 to 127 keeps only its lowest 8 bits\n"

@@ -16,6 +16,7 @@
 namespace {
 constexpr const char* kUsage =
     "Usage: vennark [-delay=MS | -delay MS] [-root | -window-id ID]\n"
+    "       vennark -h | -help | --help | --version\n"
     "A full-screen screen saver: a ring grows from a random centre while a ring\n"
     "in another colour shrinks towards it, and new rings fade in over the old.\n"
     "\n"
@@ -24,10 +25,10 @@ constexpr const char* kUsage =
     "                 another value keeps only its lowest 8 bits (the value modulo\n"
     "                 256), and 128 to 255 become 0: -delay=300 is 44, -delay=500 is 0\n"
     "  -delay MS      the same, as XScreenSaver's settings write it\n"
-    "  -root          draw in the root window (a virtual root where there is one),\n"
-    "                 or in the window XSCREENSAVER_WINDOW names\n"
+    "  -root          draw in the window XSCREENSAVER_WINDOW names when that is set,\n"
+    "                 else in the root window (a virtual root where there is one)\n"
     "  -window-id ID  draw in that X11 window (decimal, or hexadecimal after 0x)\n"
-    "  --help         print this text and exit\n"
+    "  -h, -help, --help  print this text and exit\n"
     "  --version      print the version and exit\n"
     "\n"
     "Without -root or -window-id the saver draws in XSCREENSAVER_WINDOW when that\n"
@@ -54,11 +55,11 @@ constexpr const char* kUsage =
 constexpr const char* kUsageEnd =
     "\n"
     "Keys (own window): Escape ends the saver; keypad minus slows it down, keypad\n"
-    "plus speeds it up (on Wayland, on the output where they are pressed). Other\n"
-    "arguments are ignored.\n"
+    "plus speeds it up (on Wayland, on the output where they are pressed).\n"
+    "Every other argument is ignored.\n"
     "\n"
     "Exit codes:\n"
-    "  0    Escape pressed; also --help and --version\n"
+    "  0    Escape pressed; also -h, -help, --help and --version\n"
     "  1    what the environment refuses or takes away: no display, no X11 nor\n"
     "       Wayland, a window id that names no window, a given window that goes\n"
     "       away, the display connection lost, no screen can be made, a size above\n"
@@ -78,7 +79,8 @@ bool HasArgument(int argc, char** argv, const char* wanted) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (HasArgument(argc, argv, "--help")) {
+  if (HasArgument(argc, argv, "--help") || HasArgument(argc, argv, "-h") ||
+      HasArgument(argc, argv, "-help")) {
     std::fputs(kUsage, stdout);
     std::fputs(RunOptionsUsage(), stdout);
     std::fputs(kUsageEnd, stdout);
