@@ -42,8 +42,10 @@ version=$(make_package "$work/log" linux) || exit 1
 deb=$root/build/package/vennark_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail_now "make package made no $deb"
 
-# Control fields. Depends must come from dpkg-shlibdeps: versioned entries for
-# the libraries the program links against.
+# Control fields. Depends must come from dpkg-shlibdeps: an entry for each
+# library the program links against, versioned where the library's symbols
+# ask for one (libxext6's do not: every symbol the program uses is as old as
+# its package).
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = vennark ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not the project's $version"
@@ -56,8 +58,9 @@ for library in libc6 libx11-6 libxext6 libstdc++6; do
   found=
   for entry in "${entries[@]}"; do
     [[ "${entry# }" == "$library (>= "*")" ]] && found=1
+    [ "$library" = libxext6 ] && [ "${entry# }" = libxext6 ] && found=1
   done
-  [ -n "$found" ] || fail "Depends lacks a computed '$library (>= ...)': $depends"
+  [ -n "$found" ] || fail "Depends lacks the computed entry for $library: $depends"
 done
 say "Depends: $depends"
 
