@@ -11,6 +11,8 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=lib/all.sh
 source "$root/tests/e2e/lib/all.sh"
+# shellcheck source=lib/idle.sh
+source "$root/tests/e2e/lib/idle.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 idle=3
 work=$(mktemp -d)
@@ -56,13 +58,7 @@ wait_while_running "$kwin_pid" 30 "kwin's socket" test -S "$XDG_RUNTIME_DIR/wayl
   fail_now "kwin made no socket within 30 s: $(tail -n 5 "$work/kwin.log")"
 export WAYLAND_DISPLAY=wayland-kwin
 
-now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
-passed() {
-  cases=$((cases + 1))
-  say "ok: $*"
-}
-saver_of() { pgrep -P "$pid" | head -n 1; }
-no_saver() { [ -z "$(saver_of)" ]; }
+covered_place="kwin's output"
 # covered: the saver runs a copy on kwin's output and Xvfb's screenshot shows
 # rings: two colours or more besides black, none on most of the screen.
 covered() {
@@ -71,22 +67,7 @@ covered() {
   saver_state="running, pid $saver, no copy on kwin's output yet"
   pgrep -P "$saver" >/dev/null || return 1
   saver_state="running, pid $saver, no rings yet"
-  xwd -root -silent | convert xwd:- "$work/screen.ppm" 2>/dev/null || return 1
-  read -r colours lit commonest total < <($tools census "$work/screen.ppm")
-  [ "$colours" -ge 2 ] && [ "$lit" -gt 0 ] && [ "$commonest" -lt $((total * 9 / 10)) ]
-}
-wait_covered() {
-  saver_state=""
-  wait_while_running "$pid" $((idle + 30)) "kwin's output covered $2" covered ||
-    fail_now "kwin's output was not covered $((idle + 30)) s $2 (the saver process: ${saver_state:-none}): $(cat "$work/idle.log")"
-  local after=$(($(now_ms) - $1))
-  [ "$after" -ge $((idle * 1000 - 500)) ] || fail_now "covered $after ms $2, before the idle time"
-  passed "kwin's output covered $after ms $2"
-}
-wait_no_saver() {
-  wait_until 3 "the saver to end after $1" no_saver || fail_now "the saver still ran 3 s after $1"
-  not_running "$pid" && fail_now "the idle mode ended with the saver: $(cat "$work/idle.log")"
-  passed "$1 ended the saver"
+  x_screen_shows_rings
 }
 
 "$bin/vennark" --idle "$idle" --seed 7 >"$work/idle.log" 2>&1 &

@@ -13,6 +13,8 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=lib/all.sh
 source "$root/tests/e2e/lib/all.sh"
+# shellcheck source=lib/idle.sh
+source "$root/tests/e2e/lib/idle.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 idle=3
 work=$(mktemp -d)
@@ -41,13 +43,6 @@ swaymsg -q output HEADLESS-2 mode 400x300 position 640 0 ||
   fail_now "swaymsg could not set the second output's mode"
 sway_keyboard
 
-now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
-passed() {
-  cases=$((cases + 1))
-  say "ok: $*"
-}
-# saver: the saver the idle mode runs (its child), or nothing.
-saver_of() { pgrep -P "$pid" | head -n 1; }
 # shows_rings OUTPUT: a screenshot of OUTPUT holds rings (many colours), not
 # sway's background; taken at a quarter of the size, which counts fast enough
 # on a loaded machine and keeps a plain background plain.
@@ -58,25 +53,16 @@ shows_rings() {
   [ "${colours:-0}" -ge 3 ]
 }
 # Both outputs covered: the saver runs one copy per output, and both show rings.
-both_covered() {
+covered_place="both outputs"
+covered() {
   local saver
   saver=$(saver_of) && [ -n "$saver" ] || return 1
   saver_state="running, pid $saver, $(pgrep -P "$saver" | wc -l) copies"
   [ "$(pgrep -P "$saver" | wc -l)" -eq 2 ] && shows_rings HEADLESS-1 && shows_rings HEADLESS-2
 }
-no_saver() { [ -z "$(saver_of)" ] && ! pgrep -x vennark -P "$pid" >/dev/null; }
 idle_mode_ends() { not_running "$pid"; }
-# wait_covered SINCE_MS WHAT: both outputs covered within idle+30 s, and not
-# before idle-0.5 s after SINCE_MS.
-wait_covered() {
-  saver_state=""
-  wait_while_running "$pid" $((idle + 30)) "both outputs covered $2" both_covered ||
-    fail_now "both outputs were not covered $((idle + 30)) s $2 (the saver process: ${saver_state:-none}): $(cat "$work/idle.log")"
-  local after=$(($(now_ms) - $1))
-  [ "$after" -ge $((idle * 1000 - 500)) ] || fail_now "covered $after ms $2, before the idle time"
-  passed "both outputs covered $after ms $2"
-}
-wait_no_saver() {
+# saver_gone WHAT: WHAT ended the saver within 3 s (the caller says the rest).
+saver_gone() {
   wait_until 3 "the saver to end after $1" no_saver || fail_now "the saver still ran 3 s after $1"
 }
 
@@ -90,7 +76,7 @@ grep -q 'idle signal: org_kde_kwin_idle\|idle signal: ext_idle_notifier_v1' "$wo
 # A key that is not Escape ends the saver on both outputs; the idle mode stays.
 wtype -k a
 pressed=$(now_ms)
-wait_no_saver "a key"
+saver_gone "a key"
 not_running "$pid" && fail_now "the idle mode ended with the saver: $(cat "$work/idle.log")"
 passed "a key ended the saver on both outputs in $(($(now_ms) - pressed)) ms"
 
@@ -103,7 +89,7 @@ pressed=$(now_ms)
 wait_covered "$pressed" "after a key and $idle s without input"
 wait_until 8 "the locker's timeout" test -e "$work/locked" ||
   fail_now "swayidle's timeout of $((idle + 2)) s did not fire while the saver showed (its window held idle off?)"
-both_covered || fail_now "the saver ended when swayidle's timeout fired"
+covered || fail_now "the saver ended when swayidle's timeout fired"
 passed "a later timeout (a locker's) fired $(($(now_ms) - pressed)) ms after the key, with the saver shown"
 end_process "$locker"
 locker=""
@@ -111,12 +97,12 @@ locker=""
 # Escape ends it too, and it comes back only after the next idle time.
 wtype -k Escape
 pressed=$(now_ms)
-wait_no_saver "Escape"
+saver_gone "Escape"
 wait_covered "$pressed" "after Escape"
 
 # A client holding idle off keeps it away; when that client ends it comes back.
 wtype -k c
-wait_no_saver "a key"
+saver_gone "a key"
 "$bin/vennark-idle-inhibitor" >"$work/inhibitor.out" 2>&1 &
 inhibitor=$!
 wait_until 5 "the inhibiting client" grep -q inhibiting "$work/inhibitor.out" ||

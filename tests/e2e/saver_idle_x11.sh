@@ -15,6 +15,8 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 # shellcheck source=lib/all.sh
 source "$root/tests/e2e/lib/all.sh"
+# shellcheck source=lib/idle.sh
+source "$root/tests/e2e/lib/idle.sh"
 bin=${VENNARK_LINUX_BIN:-$root/build/linux/bin}
 idle=3
 work=$(mktemp -d)
@@ -58,36 +60,14 @@ start_xvfb xvfb_pid xvfb_display 320x240x24 || fail_now "no Xvfb"
 export DISPLAY=$xvfb_display DBUS_SESSION_BUS_ADDRESS=disabled: XDG_RUNTIME_DIR=$work
 unset WAYLAND_DISPLAY
 
-now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
-passed() {
-  cases=$((cases + 1))
-  say "ok: $*"
-}
-saver_of() { pgrep -P "$pid" | head -n 1; }
-no_saver() { [ -z "$(saver_of)" ]; }
 # covered: the saver runs and a screenshot shows rings: two colours or more
-# besides black, none on most of the screen (Xvfb's root is a black and white weave).
+# (x_screen_shows_rings).
 covered() {
   local saver
   saver=$(saver_of)
   [ -n "$saver" ] || return 1
   saver_state="running, pid $saver, no rings yet"
-  xwd -root -silent | convert xwd:- "$work/screen.ppm" 2>/dev/null || return 1
-  read -r colours lit commonest total < <($tools census "$work/screen.ppm")
-  [ "$colours" -ge 2 ] && [ "$lit" -gt 0 ] && [ "$commonest" -lt $((total * 9 / 10)) ]
-}
-wait_covered() {
-  saver_state=""
-  wait_while_running "$pid" $((idle + 30)) "the screen covered $2" covered ||
-    fail_now "the screen was not covered $((idle + 30)) s $2 (the saver process: ${saver_state:-none}): $(cat "$work/idle.log")"
-  local after=$(($(now_ms) - $1))
-  [ "$after" -ge $((idle * 1000 - 500)) ] || fail_now "covered $after ms $2, before the idle time"
-  passed "the screen covered $after ms $2"
-}
-wait_no_saver() {
-  wait_until 3 "the saver to end after $1" no_saver || fail_now "the saver still ran 3 s after $1"
-  not_running "$pid" && fail_now "the idle mode ended with the saver: $(cat "$work/idle.log")"
-  passed "$1 ended the saver"
+  x_screen_shows_rings
 }
 
 "$bin/vennark" --idle "$idle" --seed 7 >"$work/idle.log" 2>&1 &
