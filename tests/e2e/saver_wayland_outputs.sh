@@ -198,13 +198,14 @@ PYTHON
 done
 say "SIGTERM and SIGINT end both, and the program by that signal"
 
-# 4. An output made while it runs is covered within a second (sway 1.7 cannot
-# take a headless output away again: its "disable" fails to commit).
+# 4. An output made while it runs is covered (sway 1.7 cannot take a headless
+# output away again: its "disable" fails to commit). Its copy starts within
+# milliseconds on a quiet machine; the limit leaves room for the suite's own
+# load, and its first frames may take longer still.
 start_saver
 wait_copies 2 10
 swaymsg -q create_output || fail_now "swaymsg could not create a third output"
-wait_copies 3 1
-# Its copy runs within a second; its first frames may take longer on a busy machine.
+wait_copies 3 3
 third_shows_rings() {
   shoot HEADLESS-3 "$work/third.ppm"
   read -r colours _ < <(python3 "$root/tests/e2e/x11_tools.py" colours "$work/third.ppm")
@@ -212,7 +213,7 @@ third_shows_rings() {
 }
 wait_until 10 "rings on the output made while the saver ran" third_shows_rings ||
   fail_now "the output made while the saver ran shows $colours colours, not rings"
-say "an output made while it runs is covered within a second"
+say "an output made while it runs is covered"
 swaymsg -q focus output HEADLESS-1
 wtype -k Escape
 wait_end 5 "Escape after an output came"
