@@ -122,7 +122,7 @@ void InstallGraphicsDevice(GraphicsDevice* device);
 GraphicsDevice& Device();
 
 // The bindings.
-GraphicsDevice* Direct3D9Device();        // Windows
-GraphicsDevice* X11GraphicsDevice();      // Linux, in an X11 window of our client, or one handed over
+GraphicsDevice* Direct3D9Device();    // Windows
+GraphicsDevice* X11GraphicsDevice();  // Linux, in an X11 window of our client, or one handed over
 GraphicsDevice* WaylandGraphicsDevice();  // Linux, on a Wayland compositor
 GraphicsDevice* MemoryGraphicsDevice();   // headless
