@@ -26,6 +26,9 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The files, the versions, DESTDIR, the desktop entry, the autostart entry, the
+# settings file, the manual page, 4 icons.
+cases 11
 prefix=$work/prefix
 if ! cmake --install "$build" --prefix "$prefix" >"$work/log" 2>&1; then
   cat "$work/log" >&2
@@ -50,6 +53,7 @@ actual=$(cd "$prefix" && find . ! -type d -printf '%P\n' | sort | while read -r 
 done)
 [ "$actual" = "$expected" ] || fail "installed files differ from the expected ones:
 $(diff <(echo "$expected") <(echo "$actual"))"
+case_done "the installed files"
 
 # The program and the module link run, and report the project's version.
 [ -x "$prefix/bin/vennark" ] || fail "bin/vennark is not executable"
@@ -60,6 +64,7 @@ for program in "$prefix/bin/vennark" "$module"; do
   out=$(timeout 10 "$program" --version 2>&1)
   [ "$out" = "vennark $version" ] || fail "$program --version printed '$out', not 'vennark $version'"
 done
+case_done "the program and the module link"
 
 # Staged as a package build stages it: the relative link resolves inside the stage.
 if DESTDIR=$work/stage cmake --install "$build" --prefix /usr >"$work/log" 2>&1; then
@@ -69,6 +74,7 @@ if DESTDIR=$work/stage cmake --install "$build" --prefix /usr >"$work/log" 2>&1;
 else
   fail "cmake --install with DESTDIR failed: $(tail -n 3 "$work/log")"
 fi
+case_done "staged with DESTDIR"
 
 # The desktop entry: accepted without a single remark, and naming what is installed.
 desktop=$prefix/share/applications/vennark.desktop
@@ -78,6 +84,7 @@ status=$?
 entry() { sed -n "s/^$1=//p" "$desktop"; }
 [ "$(entry Exec)" = vennark ] || fail "desktop entry runs '$(entry Exec)', not vennark"
 [ "$(entry Icon)" = vennark ] || fail "desktop entry's icon is '$(entry Icon)', not vennark"
+case_done "the desktop entry"
 
 # The idle mode's autostart entry: valid, starting the idle mode, and kept out
 # of every autostart folder until a user links it.
@@ -102,6 +109,7 @@ if [ -n "$enable" ]; then
 else
   fail "the README holds no command between <!-- idle-autostart --> lines"
 fi
+case_done "the idle mode's autostart entry"
 
 # XScreenSaver's settings file.
 xml=$prefix/share/xscreensaver/config/vennark.xml
@@ -127,6 +135,7 @@ EOF
 else
   fail "vennark.xml is not well-formed: $out"
 fi
+case_done "XScreenSaver's settings file"
 
 # The manual page: no warnings from groff or man, and every option and exit code in it.
 page=$prefix/share/man/man6/vennark.6
@@ -149,6 +158,7 @@ grep -qE '^ +0 ' <<<"$text" && grep -qE '^ +1 ' <<<"$text" && grep -qE '^ +2 ' <
 # What an out-of-range delay becomes, as saver_linux.sh checks --help's same words.
 grep -qF -- "-delay=300 pauses 44 ms" <<<"$(tr -s ' \n' '  ' <<<"$text")" ||
   fail "the manual page does not say what an out-of-range delay becomes"
+case_done "the manual page"
 
 # Icons: PNG pictures of the size their folder names.
 for size in 16 32 48 256; do
@@ -163,6 +173,7 @@ else:
 PY
 )
   [ "$got" = "${size}x${size}" ] || fail "$icon is $got"
+  case_done "the ${size}x$size icon"
 done
 
 finish "cmake --install puts $(wc -l <<<"$expected") files in place; all checks passed"

@@ -17,6 +17,9 @@ python=/usr/bin/python3
 [ -x "$render" ] || fail_now "no program at $render"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Help, version, 7 settings, 14 usage faults and what they leave, 6 write
+# faults and what they leave, pictures, frame 0, frame files, default length.
+cases 35
 
 # run ARGS...: runs the renderer, keeping status, output and error output.
 run() {
@@ -79,9 +82,11 @@ PY
 run --version
 [ "$status" = 0 ] && [ "$(cat "$work/out")" = "vennark-render 2.0" ] ||
   fail "--version: status $status, output '$(cat "$work/out")'"
+case_done "--version"
 run --help
 [ "$status" = 0 ] && grep -q -- '--frames-dir' "$work/out" && [ ! -s "$work/err" ] ||
   fail "--help: status $status or no usage on standard output"
+case_done "--help"
 
 # --- settings, computed by the saver's own code
 check_settings() {  # EXPECTED_DELAY EXPECTED_RINGS ARGS...
@@ -92,6 +97,7 @@ check_settings() {  # EXPECTED_DELAY EXPECTED_RINGS ARGS...
   expected=$(printf 'frame_delay=%s\nring_count=%s' "$delay" "$rings")
   [ "$status" = 0 ] && [ "$(cat "$work/out")" = "$expected" ] ||
     fail "settings for '$*': status $status, got '$(tr '\n' ' ' <"$work/out")'"
+  case_done "settings for '$*'"
 }
 check_settings 5 734 --settings
 check_settings 20 734 --settings -- -delay=20
@@ -106,6 +112,7 @@ usage_fault() {  # ARGS...
   run "$@"
   [ "$status" = 2 ] && [ "$(wc -l <"$work/err")" = 1 ] && [ ! -s "$work/out" ] ||
     fail "usage fault '$*': status $status, error output '$(cat "$work/err")'"
+  case_done "usage fault '$*'"
 }
 usage_fault --bogus
 usage_fault stray
@@ -123,6 +130,7 @@ usage_fault --screen "$work/a.jpg"
 usage_fault --sprite "$work/a"
 # shellcheck disable=SC2010 # the names are the test's own
 [ -z "$(ls "$work" | grep -v '^out$\|^err$')" ] || fail "a usage fault left files behind"
+case_done "usage faults leave no files"
 
 # --- unwritable outputs: exit 1, one line, no partial picture
 mkdir "$work/u" && echo plain >"$work/u/file" && mkdir "$work/u/taken.png"
@@ -130,6 +138,7 @@ write_fault() {  # ARGS...
   run --size 16x16 --frames 2 "$@"
   [ "$status" = 1 ] && [ "$(wc -l <"$work/err")" = 1 ] ||
     fail "write fault '$*': status $status, error output '$(cat "$work/err")'"
+  case_done "write fault '$*'"
 }
 write_fault --screen "$work/u/file/a.png"
 write_fault --sprite "$work/u/file/a.ppm"
@@ -139,6 +148,7 @@ write_fault --frames-dir "$work/u/file/sub"
 write_fault --screen "$work/u/ok.png" --sprite "$work/u/taken.png"
 [ "$(ls -A "$work/u" | tr '\n' ' ')" = "file taken.png " ] && [ -z "$(ls -A "$work/u/taken.png")" ] ||
   fail "a failed write left something behind: $(ls -A "$work/u" | tr '\n' ' ')"
+case_done "write faults leave nothing behind"
 
 # --- pictures: PNG and PPM hold the same pixels; repeatable by seed
 out=$work/p
@@ -160,12 +170,14 @@ cmp -s "$out/s1.png" "$out/s2.png" && cmp -s "$out/t1.png" "$out/t2.png" ||
   fail "the same seed gave different pictures"
 [ "${d[0]}" != "${d[4]}" ] && [ "${d[2]}" != "${d[5]}" ] ||
   fail "different seeds gave the same pictures"
+case_done "PNG and PPM pictures, repeatable by seed"
 
 # Frame 0 is the state after set-up: both pictures black.
 run --size 8x4 --frames 0 --screen "$out/z.ppm" --sprite "$out/zs.ppm"
 { printf 'P6\n8 4\n255\n'; head -c 96 /dev/zero; } >"$out/black.ppm"
 [ "$status" = 0 ] && cmp -s "$out/z.ppm" "$out/black.ppm" && cmp -s "$out/zs.ppm" "$out/black.ppm" ||
   fail "--frames 0 is not black"
+case_done "frame 0 is black"
 
 # --- frame files: every K-th frame, numbered from 1; the last is the screen
 run --size 32x24 --seed 3 --frames 10 --frames-dir "$out/frames" --every 3 --screen "$out/s9.png"
@@ -175,10 +187,12 @@ run --size 32x24 --seed 3 --frames 10 --frames-dir "$out/frames" --every 3 --scr
 run --size 32x24 --seed 3 --frames 9 --screen "$out/s9.png"
 [ "$(digest "$out/frames/frame-000003.png")" = "$(digest "$out/s9.png")" ] ||
   fail "the third frame file (frame 9) differs from a 9-frame render"
+case_done "frame files"
 
 # --- the default length is one ring sequence (12 frames at 15x20)
 run --size 15x20 --seed 5 --frames-dir "$out/seq"
 [ "$status" = 0 ] && [ "$(ls "$out/seq" | wc -l)" = 12 ] ||
   fail "default length: $(ls "$out/seq" 2>/dev/null | wc -l) frames, not 12"
+case_done "the default length"
 
 finish "all checks passed"

@@ -29,6 +29,9 @@ require_or_fail i686-w64-mingw32-objdump x86_64-w64-mingw32-objdump wrestool ico
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# In each folder: the image, its DLLs, the icon, the manifest, string 1, the
+# version record, the .scr copy.
+cases $((7 * ${#folders[@]}))
 
 # The version record: prints its fixed versions and its fields, one NAME=VALUE a line.
 read_version() {
@@ -146,6 +149,7 @@ check_folder() {
     fail_now "$exe has optional-header $(grep '^Magic' "$work/private"), expected $magic"
   grep -Eq '^Subsystem[[:space:]]+0+2[[:space:]]' "$work/private" ||
     fail_now "$exe is not a GUI-subsystem program: $(grep '^Subsystem' "$work/private")"
+  case_done "$exe: a $format GUI image"
 
   # --- only system DLLs; Direct3D and DirectInput are loaded at run time
   local allowed=" kernel32.dll user32.dll gdi32.dll advapi32.dll msvcrt.dll winmm.dll comctl32.dll \
@@ -156,6 +160,7 @@ ole32.dll oleaut32.dll shell32.dll "
   for dll in $imports; do
     [[ $allowed == *" $dll "* ]] || fail_now "$exe needs a DLL that is not a system one: $dll"
   done
+  case_done "$exe: only system DLLs"
 
   # --- icon resource 1 with 16, 32, 48 and 256 pixel images
   wrestool -x --type=14 --name=1 "$exe" >"$work/icon.ico" 2>/dev/null
@@ -163,6 +168,7 @@ ole32.dll oleaut32.dll shell32.dll "
   local sizes
   sizes=$(icotool -l "$work/icon.ico" | sed -n 's/.*--width=\([0-9]*\).*/\1/p' | sort -n | tr '\n' ' ')
   [ "$sizes" = "16 32 48 256 " ] || fail_now "icon resource 1 of $exe has sizes '$sizes', expected 16 32 48 256"
+  case_done "$exe: icon 1"
 
   # --- exactly one manifest, resource 1 (a second, such as a toolchain's
   # default, would leave which one Windows reads to chance), DPI aware
@@ -173,6 +179,7 @@ ole32.dll oleaut32.dll shell32.dll "
   wrestool -x --raw --type=24 --name=1 "$exe" >"$work/manifest" 2>/dev/null
   [ -s "$work/manifest" ] || fail_now "$exe has no manifest resource 1"
   problem=$(read_manifest "$work/manifest" 2>&1) || fail_now "$exe: ${problem:-cannot read the manifest}"
+  case_done "$exe: one manifest, DPI aware"
 
   # --- string 1, the saver's name in the Screen Saver settings
   local name
@@ -180,6 +187,7 @@ ole32.dll oleaut32.dll shell32.dll "
   [ -s "$work/strings" ] || fail_now "$exe has no string table block 1 (strings 0 to 15), so no string 1"
   name=$(read_string "$work/strings" 1 2>&1) || fail_now "$exe: cannot read string 1: $name"
   [ "$name" = "Vennark" ] || fail_now "$exe has string 1 '$name', expected 'Vennark'"
+  case_done "$exe: string 1"
 
   # --- version record
   wrestool -x --raw --type=16 "$exe" >"$work/version" 2>/dev/null
@@ -194,9 +202,11 @@ ole32.dll oleaut32.dll shell32.dll "
       fail_now "version record of $exe lacks '$field'; it holds: $(tr '\n' ';' <"$work/fields")"
   done
   grep -q '^Translation=' "$work/fields" || fail_now "version record of $exe has no translation"
+  case_done "$exe: the version record"
 
   # --- the screen saver copy
   cmp -s "$exe" "$scr" || fail_now "$scr differs from $exe"
+  case_done "$scr: a copy of $exe"
 
   say "$exe ($format) and its .scr copy are in order"
 }
@@ -204,3 +214,4 @@ ole32.dll oleaut32.dll shell32.dll "
 for folder in "${folders[@]}"; do
   check_folder "$folder"
 done
+finish

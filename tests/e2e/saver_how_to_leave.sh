@@ -29,6 +29,7 @@ fi
 # Its own window on this X display: not in XScreenSaver's, not on a compositor.
 unset XSCREENSAVER_WINDOW WAYLAND_DISPLAY
 
+cases 4
 expected_line='vennark: press Escape to end the saver (the mouse and other keys do not)'
 
 # run_and_escape WHAT COMMAND...: starts COMMAND in the background, waits for the
@@ -59,6 +60,7 @@ run_and_escape "from a terminal" \
 said=$(tr -d '\r' <"$work/typescript" | grep -v '^Script \(started\|done\)')
 [ "$said" = "$expected_line" ] || fail "from a terminal the program said: '$said', not the one line '$expected_line'"
 [ -s "$work/terminal-stdout" ] && fail "from a terminal it wrote on its standard output: $(head -c 200 "$work/terminal-stdout")"
+case_done "from a terminal: one line, and Escape ends it"
 
 # Its own window's names, read while it runs; then without a terminal: silence.
 xdotool keyup Escape 2>/dev/null
@@ -73,6 +75,7 @@ else
     'WM_CLASS(STRING) = "vennark", "Vennark"'; do
     grep -qxF "$property" "$work/names" || fail "the window lacks $property; xprop says: $(tr '\n' ';' <"$work/names")"
   done
+  case_done "the window is named Vennark"
   if hold_escape "$pid" 10; then
     [ "$escape_status" -eq 0 ] || fail "without a terminal: exit code $escape_status after Escape"
   else
@@ -83,6 +86,7 @@ fi
 pid=""
 [ -s "$work/err" ] && fail "without a terminal it printed: $(head -c 200 "$work/err")"
 [ -s "$work/out" ] && fail "without a terminal it wrote on its standard output: $(head -c 200 "$work/out")"
+case_done "without a terminal: silence, and Escape ends it"
 
 # From a terminal, but in a given window, as XScreenSaver starts it: Escape is
 # not the saver's there, so nothing is said; SIGTERM ends it, as the daemon does.
@@ -101,9 +105,7 @@ status=$?
 pid=""
 said=$(tr -d '\r' <"$work/root-typescript" | grep -v '^Script \(started\|done\)')
 [ -z "$said" ] || fail "with -root from a terminal the program said: '$said'"
+case_done "with -root from a terminal: silence, and SIGTERM ends it"
 
-if [ "$failures" -gt 0 ]; then
-  say "$failures failure(s)"
-  exit 1
-fi
+finish || exit 1
 say "one line from a terminal, none without one or in a given window; the window is named Vennark"

@@ -33,10 +33,17 @@ depth=$(xdpyinfo 2>/dev/null | awk '/depth of root window/ { print $5; exit }')
 
 
 bin=$(dirname "$saver")
+# The screen tests, the window's place, the frames shown, Escape.
+cases 4
 if [ -x "$bin/vennark-x11-tests" ]; then
   timeout --kill-after=10 300 "$bin/vennark-x11-tests" --gtest_brief=1 \
     --gtest_filter='*X11ScreenTest.TheDisplayShowsTheBackBuffer*:*X11ScreenTest.AWindowMadeLarger*' ||
     fail "the X11 screen tests failed on the 16-bit display"
+  case_done "the X11 screen tests on a 16-bit display"
+else
+  say "SKIPPED: the X11 screen tests: no program at $bin/vennark-x11-tests"
+  cases 3
+  skipped=1
 fi
 
 "$saver" --seed 20 --frames "$frames" --frames-report "$work/frames" >"$work/out" 2>&1 &
@@ -47,20 +54,29 @@ else
   eval "$(xdotool getwindowgeometry --shell "$window")"
   [ "$X,$Y,$WIDTH,$HEIGHT" = "0,0,$width,$height" ] ||
     fail "window at $X,$Y size ${WIDTH}x$HEIGHT, display ${width}x$height"
+  case_done "the window covers the display"
   wait_frames "$work/frames" "$frames" 15 "$pid"
   shown=$(cat "$work/frames" 2>/dev/null)
   [ "$shown" = "$frames" ] || fail "${shown:-no} frames of $frames shown after 15 s"
   xwd -root -silent | convert xwd:- "$work/screen.ppm"
   read -r colours lit < <($tools colours "$work/screen.ppm")
-  [ "$colours" -ge 2 ] || fail "only $colours colours after $frames frames"
-  [ "$lit" -gt 0 ] && [ "$lit" -lt $((width * height * 9 / 10)) ] ||
-    fail "$lit of $((width * height)) pixels lit: not rings on black"
+  if [[ ! ${colours:-} =~ ^[0-9]+$ || ! ${lit:-} =~ ^[0-9]+$ ]]; then
+    fail "cannot read colours and lit pixels of the screen: '${colours:-} ${lit:-}'"
+  else
+    [ "$colours" -ge 2 ] || fail "only $colours colours after $frames frames"
+    [ "$lit" -gt 0 ] && [ "$lit" -lt $((width * height * 9 / 10)) ] ||
+      fail "$lit of $((width * height)) pixels lit: not rings on black"
+  fi
+  case_done "$frames frames show rings in several colours on black"
   if hold_escape "$pid" 2; then
     pid=""
     [ "$escape_status" -eq 0 ] || fail "exit code $escape_status after Escape"
   else
     fail "still running 2 s after Escape was held"
   fi
+  case_done "a held Escape ends it with 0"
 fi
 
-finish "all checks passed"
+finish || exit 1
+[ -n "${skipped:-}" ] && exit 77
+say "all checks passed"

@@ -26,11 +26,15 @@ for program in vennark vennark-render; do
   [ -x "$bin/$program" ] || fail_now "no program at $bin/$program"
 done
 
+cases 2
 rm -rf "$kept"  # pictures of an earlier run would mislead
 read -r width height < <(xdpyinfo | awk '/dimensions:/ { split($2, s, "x"); print s[1], s[2] }')
+[[ ${width:-} =~ ^[0-9]+$ && ${height:-} =~ ^[0-9]+$ ]] ||
+  fail_now "cannot read the display's size from xdpyinfo: '${width:-}x${height:-}'"
 # The first frame (drawn on a window that showed nothing of it yet), and a frame
 # past the end of the first ring sequence, so that a second one has begun.
 ring_count=$("$bin/vennark-render" --size "${width}x$height" --settings | sed -n 's/^ring_count=//p')
+[[ $ring_count =~ ^[0-9]+$ ]] || fail_now "cannot read ring_count from vennark-render --settings: '$ring_count'"
 frames=$((ring_count + 100))
 for count in 1 "$frames"; do
   "$bin/vennark-render" --size "${width}x$height" --seed "$seed" --frames "$count" \
@@ -89,7 +93,8 @@ compare_after() {
   return "$status"
 }
 
-status=0
-compare_after 1 || status=1
-compare_after "$frames" || status=1
-exit "$status"
+counting compare_after 1
+case_done "after the first frame"
+counting compare_after "$frames"
+case_done "after $frames frames, in a second ring sequence"
+finish

@@ -18,6 +18,7 @@ require Xvfb
 xvfb_pid="" xvfb_display=""  # set by start_xvfb
 work=$(mktemp -d)
 trap 'stop_xvfb "${xvfb_pid:-}"; rm -rf "$work"' EXIT
+cases 1
 # A server that clears 256 MiB for its screen takes a while on a busy machine.
 start_xvfb xvfb_pid xvfb_display 8192x8192x24 120 || {
   say "SKIPPED: Xvfb did not start an 8192x8192 display"
@@ -33,7 +34,8 @@ status=$?
 elapsed_ms=$((($(date +%s%N) - start) / 1000000))
 lines=$(wc -l <"$work/err")
 if [ "$status" != 1 ] || [ "$lines" != 1 ] || ! grep -q '^vennark: cannot make a screen of 8192 x 8192 pixels' "$work/err"; then
-  say "status $status after $elapsed_ms ms without memory for its screen, wanted 1 and one line; it said: $(head -n 3 "$work/err")"
-  exit 1
+  fail "status $status after $elapsed_ms ms without memory for its screen, wanted 1 and one line; it said: $(head -n 3 "$work/err")"
 fi
-echo "saver_memory: all checks passed (exit 1 after $elapsed_ms ms: $(cat "$work/err"))"
+case_done "a screen too large for its memory"
+
+finish "all checks passed (exit 1 after $elapsed_ms ms: $(cat "$work/err"))"

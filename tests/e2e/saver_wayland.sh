@@ -28,6 +28,9 @@ for program in vennark vennark-render; do
   [ -x "$bin/$program" ] || fail_now "no program at $bin/$program"
 done
 rm -rf "$kept"
+# Rings, Escape 6 times, other keys, the seeded picture, a close request, keypad
+# minus and plus, SIGTERM, scale 2, no compositor, the compositor gone, the suite.
+cases 17
 
 # wtype (Debian 12's 0.4) gives the keys it sends the Linux key codes 1, 2, 3...
 # in the order they first appear in its arguments, with a keymap of its own. The
@@ -59,12 +62,13 @@ wait_end() {
   pid=""
   [ "$status" != 124 ] || fail_now "waited $1 s for the saver to end after $2; it still ran"
 }
-# rate SECONDS: frames per second over that time.
+# rate SECONDS: frames per second over that time; else says what it read instead
+# of a frame count, and fails.
 rate() {
   local first last
-  first=$(cat "$work/frames")
+  first=$(count_in "$work/frames") || { echo "a frame count of $first"; return 1; }
   sleep "$1"
-  last=$(cat "$work/frames")
+  last=$(count_in "$work/frames") || { echo "a frame count of $last"; return 1; }
   echo $(((last - first) / $1))
 }
 screenshot() {  # screenshot FILE.ppm
@@ -91,6 +95,7 @@ read -r colours _ < <($tools colours "$work/shown.ppm")
 say "rings: $colours colours on the screen"
 kill -TERM "$pid"
 wait_end 5 "SIGTERM after the rings"
+case_done "rings in a screenshot"
 
 # 2. Held Escape and tapped Escape end it with 0, each on fresh runs.
 for try in 1 2 3; do
@@ -106,6 +111,7 @@ for try in 1 2 3; do
     fi
     wait_end 5 "a $how Escape (try $try)"
     [ "$status" -eq 0 ] || fail_now "a $how Escape (try $try) ended it with exit code $status: $(cat "$work/out")"
+    case_done "a $how Escape (try $try)"
   done
 done
 say "Escape: held and tapped, three times each, exit code 0"
@@ -120,15 +126,17 @@ for text in "The quick brown fox" "жёлтый ☃ 🙂 ü ß" "1234567890-=[];
 done
 sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail_now "keys other than Escape ended the saver: $(cat "$work/out")"
-shown=$(cat "$work/frames")
+shown=$(count_in "$work/frames") || fail_now "the saver's frame count file holds $shown"
 wait_frames "$work/frames" $((shown + 10)) 10 "$pid" || fail_now "the saver: $(cat "$work/out")"
 wtype -k Escape
 wait_end 5 "Escape after other keys"
 [ "$status" -eq 0 ] || fail_now "Escape after other keys: exit code $status: $(cat "$work/out")"
 say "other keys, modifiers and keymaps pass by"
+case_done "other keys pass by"
 
 # 3. The same picture as vennark-render, with DISPLAY set as well where there is one.
 ring_count=$("$bin/vennark-render" --size "${width}x$height" --settings | sed -n 's/^ring_count=//p')
+[[ $ring_count =~ ^[0-9]+$ ]] || fail_now "cannot read ring_count from vennark-render --settings: '$ring_count'"
 frames=$((ring_count + 100))
 "$bin/vennark-render" --size "${width}x$height" --seed "$seed" --frames "$frames" \
   --screen "$work/render.ppm" -- -delay=0 || fail_now "vennark-render failed"
@@ -140,6 +148,7 @@ sleep 0.5  # the last frame on its way through the compositor
 screenshot "$work/seeded.ppm"
 expect_render seeded
 say "the screen equals vennark-render's picture, with DISPLAY=$both set as well"
+case_done "the seeded picture"
 
 # 4. A close request changes nothing; Escape still ends the held picture.
 swaymsg -q '[app_id="vennark"] kill' || fail_now "swaymsg could not ask the saver's window to close"
@@ -151,6 +160,7 @@ wtype -k Escape
 wait_end 5 "Escape after a close request"
 [ "$status" -eq 0 ] || fail_now "Escape after a close request: exit code $status"
 say "a close request is ignored"
+case_done "a close request"
 
 # rate_around_key DELAY CODE KEYSYM: starts the saver with -delay=DELAY and
 # sets before and after to its frames/s around a press of the key.
@@ -167,12 +177,15 @@ rate_around_key() {
   done
   sleep 0.3
   after=$(rate 2)
+  [[ $before =~ ^[0-9]+$ && $after =~ ^[0-9]+$ ]] ||
+    fail_now "-delay=$1, key $3: cannot tell the frame rates: before '$before', after '$after'"
 }
 
 # 5. Keypad minus slows it down (past 30 ms the pause jumps to 60), keypad plus speeds it up.
 rate_around_key 31 74 KP_Subtract
 [ $((after * 4)) -lt $((before * 3)) ] || fail_now "keypad minus: $before frames/s before, $after after"
 say "keypad minus: $before frames/s, then $after"
+case_done "keypad minus"
 wtype -k Escape
 wait_end 5 "Escape"
 # From 20 ms down to 5: a change that a busy machine's slower frames cannot hide
@@ -180,11 +193,13 @@ wait_end 5 "Escape"
 rate_around_key 20 78 KP_Add 15
 [ $((after * 3)) -gt $((before * 4)) ] || fail_now "keypad plus: $before frames/s before, $after after"
 say "keypad plus: $before frames/s, then $after"
+case_done "keypad plus"
 
 # 6. SIGTERM ends it by that signal: a shell sees 143.
 kill -TERM "$pid"
 wait_end 5 "SIGTERM"
 [ "$status" -eq 143 ] || fail_now "SIGTERM: exit code $status: $(cat "$work/out")"
+case_done "SIGTERM"
 
 # 7. On an output of scale 2 the saver still covers its 1024x768 device pixels.
 swaymsg -q output HEADLESS-1 scale 2 || fail_now "swaymsg could not scale the output"
@@ -194,12 +209,14 @@ sleep 0.5
 screenshot "$work/scaled.ppm"
 expect_render scaled
 say "at scale 2 the screen is the output's ${width}x$height pixels, equal to vennark-render's"
+case_done "scale 2"
 
 # 8. Where WAYLAND_DISPLAY names no compositor and there is no X display: one line, exit code 1.
 env -u DISPLAY WAYLAND_DISPLAY=wayland-59 timeout 5 "$bin/vennark" >"$work/none" 2>&1
 status=$?
 [ "$status" -eq 1 ] && [ "$(wc -l <"$work/none")" -eq 1 ] ||
   fail_now "no compositor at WAYLAND_DISPLAY and no DISPLAY: exit code $status: $(cat "$work/none")"
+case_done "no compositor"
 
 # 9. A compositor that goes away ends it with exit code 1 and one line.
 stop_sway
@@ -208,6 +225,7 @@ lines=$(wc -l <"$work/out")
 [ "$status" -eq 1 ] && [ "$lines" -eq 1 ] ||
   fail_now "after the compositor ended: exit code $status, $lines lines: $(cat "$work/out")"
 say "the compositor gone: exit code 1, '$(cat "$work/out")'"
+case_done "the compositor gone"
 # 10. The graphics-device suite on the Wayland device (with the Wayland bindings'
 # other tests: the key-code table), in floating windows at the
 # output's origin, where grim reads what they show.
@@ -219,5 +237,5 @@ timeout 300 "$bin/vennark-wayland-tests" --gtest_filter='*GraphicsDeviceSuite*:*
 ! grep -q '^\[  SKIPPED \]' "$work/suite.log" ||
   fail_now "the graphics-device suite skipped tests: $(grep -A3 SKIPPED "$work/suite.log" | head -n 8)"
 stop_sway
-say "the graphics-device suite passes on the Wayland device, and the key-code table"
-say "ok"
+case_done "the graphics-device suite"
+finish "the graphics-device suite passes on the Wayland device, and the key-code table"

@@ -58,17 +58,20 @@ end_by_escape() {  # end_by_escape WHAT
   [ "$status" -eq 0 ] || fail_now "Escape $1: exit code $status: $(cat "$work/out")"
 }
 
+# The cursor at 4 places over the savers; Escape with the pointer on each output.
+cases 6
 start_saver 2
 for at in "300 200" "900 200" "50 400" "1200 30"; do
   # shellcheck disable=SC2086
   [ "$(cursor_after_move $at)" = hidden ] || fail_now "over the saver at $at the cursor is visible"
+  case_done "the cursor hidden at $at"
 done
 say "the cursor is hidden over the savers of both outputs as the pointer moves between them"
 end_by_escape "with the pointer on the second output"
+case_done "Escape with the pointer on the second output"
 start_saver 2
 cursor_after_move 1000 300 >/dev/null
 cursor_after_move 200 300 >/dev/null
 end_by_escape "after the pointer moved back to the first output"
-say "Escape from the X keyboard ends both with 0, the pointer on either output"
-
-say "ok"
+case_done "Escape after the pointer moved back to the first output"
+finish "Escape from the X keyboard ends both with 0, the pointer on either output"

@@ -47,6 +47,7 @@ case $? in
   2) fail_now "the nested sway ended: $(tail -n 3 "$inner/sway.log")" ;;
 esac
 export WAYLAND_DISPLAY=$socket SWAYSOCK=$ipc
+cases 2
 
 # copies_within N SECONDS: until the saver runs N copies, one per output.
 copies_are() { [ "$(pgrep -c -P "$pid")" -eq "$1" ]; }
@@ -66,11 +67,12 @@ copies_within 1 5
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail_now "an output unplugged ended the saver: $(cat "$work/out")"
 [ "$(pgrep -c -P "$pid")" -eq 1 ] || fail_now "the other output's saver did not stay"
+case_done "an output unplugged takes only its own saver away"
 kill -TERM "$pid"
 wait_at_most "$pid" 5 "the saver after SIGTERM"
 status=$?
 pid=""
 [ "$status" -eq 143 ] || fail_now "SIGTERM after an output was unplugged: exit code $status: $(cat "$work/out")"
 [ ! -s "$work/out" ] || fail_now "an output unplugged: the saver said '$(cat "$work/out")'"
-say "an output unplugged takes only its own saver away; SIGTERM then gives 143"
-say "ok"
+case_done "silent, and SIGTERM then gives 143"
+finish "an output unplugged takes only its own saver away; SIGTERM then gives 143"
