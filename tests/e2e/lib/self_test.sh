@@ -152,7 +152,12 @@ time.sleep(30)")
 [ "$got" = "exited with 143" ] || fail "ended_by on an exit with 143: $got"
 case_done "ended_by.py: killed by, exited with"
 rm -f "$work"/busy*
-got=$(python3 "$ended_by" QUIT "$work/busy*" 10 bash -c "echo x >'$work/busy3'; exec sleep 30")
+# Not bash: bash ignores SIGQUIT, so one that arrived between its sign of
+# work and its exec of the next program would be lost.
+got=$(python3 "$ended_by" QUIT "$work/busy*" 10 python3 -c "
+import time
+open('$work/busy3', 'w').write('x')
+time.sleep(30)")
 [ "$got" = "killed by SIGQUIT" ] || fail "ended_by on a death by SIGQUIT: $got"
 case_done "ended_by.py: SIGQUIT"
 rm -f "$work"/busy*
