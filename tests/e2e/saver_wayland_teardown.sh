@@ -169,18 +169,27 @@ case_copy() {
     fail "copy: the saver said '$(cat "$work/out")', not one line naming signal 9"
 }
 
+# churn_outputs: the nested sway's outputs besides the first two, one a line;
+# fails when there are none.
+churn_outputs() {
+  swaymsg -t get_outputs | grep -oE '"name": "WL-[0-9]+"' | grep -oE 'WL-[0-9]+' | grep -vxE 'WL-[12]'
+}
 case_churn() {
   local first=${copies%% *} most=0 count
-  local name
+  local name one
   for _ in $(seq 1 50); do
-    swaymsg -q create_output || { fail "churn: the nested sway made no output"; return 1; }
+    # swaymsg gives up when sway takes more than 3 s to answer, as a loaded
+    # machine can make it; the output may then have come all the same.
+    swaymsg -q create_output || wait_until 5 "an answer from the nested sway" churn_outputs ||
+      swaymsg -q create_output || { fail "churn: the nested sway made no output"; return 1; }
     sleep 0.1
-    name=$(swaymsg -t get_outputs | grep -oE '"name": "WL-[0-9]+"' | grep -oE 'WL-[0-9]+' |
-      grep -vxE 'WL-[12]' | tr '\n' ' ')
+    name=$(churn_outputs | tr '\n' ' ')
     name=${name% }
     [ -n "$name" ] || { fail "churn: the new output is not among the nested sway's"; return 1; }
-    wait_until 2 "the outer sway to close $name" swaymsg -q -s "$outer" "[title=\"$name\$\"] kill" ||
-      { fail "churn: the outer sway could not close $name"; return 1; }
+    for one in $name; do
+      wait_until 2 "the outer sway to close $one" swaymsg -q -s "$outer" "[title=\"$one\$\"] kill" ||
+        { fail "churn: the outer sway could not close $one"; return 1; }
+    done
     sleep 0.1
     count=$(pgrep -c -x -P "$pid" vennark)
     [ "$count" -gt "$most" ] && most=$count
