@@ -344,7 +344,7 @@ void RemoveX11EventWatcher(void (*seen)(void* data, const XEvent* event), void* 
                 [&](const EventWatcher& w) { return w.seen == seen && w.data == data; });
 }
 
-X11Window* MakeX11Window(const X11WindowSpec& spec, const X11WindowListener* listener, void* data) {
+X11Window* MakeX11Window(const X11WindowLook& look, const X11WindowListener* listener, void* data) {
   if (!X11Connected()) return nullptr;
   Display* d = client.display;
   const int screen = DefaultScreen(d);
@@ -353,20 +353,20 @@ X11Window* MakeX11Window(const X11WindowSpec& spec, const X11WindowListener* lis
   *w = X11Window{};
   w->listener = listener;
   w->data = data;
-  w->above = spec.above;
-  w->fullscreen = spec.fullscreen;
-  w->x = spec.x;
-  w->y = spec.y;
-  w->width = std::max(1, spec.width);
-  w->height = std::max(1, spec.height);
+  w->above = look.above;
+  w->fullscreen = look.fullscreen;
+  w->x = look.x;
+  w->y = look.y;
+  w->width = std::max(1, look.width);
+  w->height = std::max(1, look.height);
   w->visual = DefaultVisual(d, screen);
   w->depth = DefaultDepth(d, screen);
   // The background is the server's to fill at once when the window is mapped,
   // before the program has drawn anything.
   XColor colour{};
-  colour.red = static_cast<unsigned short>(((spec.background >> 16) & 0xFF) * 0x101);
-  colour.green = static_cast<unsigned short>(((spec.background >> 8) & 0xFF) * 0x101);
-  colour.blue = static_cast<unsigned short>((spec.background & 0xFF) * 0x101);
+  colour.red = static_cast<unsigned short>(((look.background >> 16) & 0xFF) * 0x101);
+  colour.green = static_cast<unsigned short>(((look.background >> 8) & 0xFF) * 0x101);
+  colour.blue = static_cast<unsigned short>((look.background & 0xFF) * 0x101);
   colour.flags = DoRed | DoGreen | DoBlue;
   const Colormap colours = DefaultColormap(d, screen);
   XSetWindowAttributes attributes{};
@@ -384,11 +384,11 @@ X11Window* MakeX11Window(const X11WindowSpec& spec, const X11WindowListener* lis
     return nullptr;
   }
   // What window lists and window-manager rules know it by, before it is mapped.
-  XStoreName(d, w->id, spec.title);
+  XStoreName(d, w->id, look.title);
   XChangeProperty(d, w->id, client.atoms.netWmName, client.atoms.utf8String, 8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(spec.title),
-                  static_cast<int>(std::char_traits<char>::length(spec.title)));
-  XClassHint hint{const_cast<char*>(spec.instance), const_cast<char*>(spec.windowClass)};
+                  reinterpret_cast<const unsigned char*>(look.title),
+                  static_cast<int>(std::char_traits<char>::length(look.title)));
+  XClassHint hint{const_cast<char*>(look.instance), const_cast<char*>(look.windowClass)};
   XSetClassHint(d, w->id, &hint);
   XWMHints* wmHints = XAllocWMHints();
   if (wmHints) {

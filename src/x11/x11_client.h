@@ -43,7 +43,7 @@ struct X11WindowListener {
 };
 
 // What a new window of the program's own is.
-struct X11WindowSpec {
+struct X11WindowLook {
   const char* title;  // WM_NAME and _NET_WM_NAME
   const char* instance;
   const char* windowClass;      // WM_CLASS
@@ -78,7 +78,7 @@ bool AddX11EventWatcher(void (*seen)(void* data, const _XEvent* event), void* da
 void RemoveX11EventWatcher(void (*seen)(void* data, const _XEvent* event), void* data);
 
 // A window of the program's own, not yet mapped; null when it cannot be made.
-X11Window* MakeX11Window(const X11WindowSpec& spec, const X11WindowListener* listener, void* data);
+X11Window* MakeX11Window(const X11WindowLook& look, const X11WindowListener* listener, void* data);
 // Another program's window (XScreenSaver's), followed for its size, exposures
 // and destruction and never changed otherwise. Null, with the reason, when
 // there is no such window or it is input-only.

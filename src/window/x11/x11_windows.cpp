@@ -122,7 +122,7 @@ struct X11Windows : RecordedWindows {
 
     const bool covers =
         x == 0 && y == 0 && width == X11ScreenWidth() && height == X11ScreenHeight();
-    const X11WindowSpec spec{
+    const X11WindowLook look{
         .title = w->title.empty() ? kProgramName : w->title.c_str(),
         .instance = kProgramInstance,
         .windowClass = kProgramName,
@@ -134,8 +134,8 @@ struct X11Windows : RecordedWindows {
         .above = (extendedStyle & WS_EX_TOPMOST) != 0,
         .fullscreen = covers,
     };
-    w->topmost = spec.above;
-    X11Window* made = MakeX11Window(spec, &kOwnWindowListener, w);
+    w->topmost = look.above;
+    X11Window* made = MakeX11Window(look, &kOwnWindowListener, w);
     if (!made) {
       windows.erase(std::find(windows.begin(), windows.end(), w));
       delete w;
